@@ -1,0 +1,45 @@
+#pragma once
+// Readers of the pages' text boxes: hexadecimal command and address boxes,
+// and decimal digit boxes.
+
+#include <cstddef>
+#include <cstdint>
+
+class QString;
+
+// Turns the first `length` characters of `text` into bytes, digits pairing
+// from the left within each run of hexadecimal digits; any other character
+// separates runs, and a run of odd length loses its last digit. `out` needs
+// room for length / 2 bytes. Returns the number of bytes written; a null
+// text gives 0.
+std::uint32_t HexToBytes(const char* text, std::uint32_t length, std::uint8_t* out);
+
+// Reads `count` bytes big-endian into 32 bits; with more than four bytes only
+// the last four remain.
+std::uint32_t BytesToUInt(const std::uint8_t* bytes, std::uint32_t count);
+
+// '0'-'9', 'a'-'f', 'A'-'F' give their value and true; anything else gives
+// false and leaves `value` untouched. Defined here so that the HEX loader
+// can build its digit table from it at compile time.
+constexpr bool HexCharToNibble(std::uint8_t character, std::uint8_t& value)
+{
+    if (character >= '0' && character <= '9') {
+        value = static_cast<std::uint8_t>(character - '0');
+        return true;
+    }
+    const std::uint8_t lower = static_cast<std::uint8_t>(character | 0x20);
+    if (lower >= 'a' && lower <= 'f') {
+        value = static_cast<std::uint8_t>(lower - 'a' + 10);
+        return true;
+    }
+    return false;
+}
+
+// Converts a box's text to 8-bit text, one byte per character (characters the
+// 8-bit code page lacks become '?'), NUL-terminated. At most capacity - 1
+// characters are taken, so a long text is cut rather than overrunning `out`.
+void TextToAnsi(const QString& text, char* out, std::size_t capacity);
+
+// Value of a decimal box: leading blanks and one sign skipped, leading digits
+// taken, no digits give 0; wraps modulo 2^32 like the 32-bit reads it feeds.
+std::int32_t DecimalBoxValue(const char* text);

@@ -1,0 +1,26 @@
+// What the POSIX platform files share among themselves; nothing here is
+// seen by the core.
+#ifndef QUARNEL_PLATFORM_POSIX_INTERNAL_H
+#define QUARNEL_PLATFORM_POSIX_INTERNAL_H
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace quarnel::platform::posix {
+
+// Sets the calling thread's LastError().
+void SetLastError(std::uint32_t error);
+// The platform error number for an errno value; the one place where OS
+// codes are translated.
+std::uint32_t TranslateErrno(int error);
+
+// Queues a message for the thread that owns `window`. `record`, when not
+// null, is a malloc'ed block that the queue frees once the message has been
+// taken and the next GetMessage call comes (or when the window is unknown).
+bool PostWindowMessage(Window window, std::uint32_t message, std::uintptr_t wParam,
+                       std::intptr_t lParam, void* record);
+
+}  // namespace quarnel::platform::posix
+
+#endif  // QUARNEL_PLATFORM_POSIX_INTERNAL_H

@@ -1,0 +1,186 @@
+// SPI operations.
+//
+// Control requests (control channel, CONTROL_WAIT_MS per step):
+//
+//   export              request              reply
+//   TAQIO_SPISetConfig  82 12 spiConfig      none
+//   TAQIO_SPIGetConfig  82 13                82 spiConfig 7E
+//
+// Transfer frame (bulk channel; sent with unit spiWriteTimeout, answer
+// received with unit spiReadTimeout). No slave byte, so the header is 5:
+//
+//   byte        content
+//   0           82 (MOD_SPI)
+//   1           10 read / 11 write / 17 test
+//   2           n, command bytes (test: testLen, the bytes to clock out)
+//   3, 4        data length, high byte first (test: 00 testLen)
+//   5..4+n      command bytes (test: the bytes to clock out)
+//   5+n..       data bytes, writes only
+//
+// A read or a test answers [82, data..., 7E] (data length + 2 bytes); a
+// write reads no answer.
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "channels.h"
+#include "operation_support.h"
+
+namespace quarnel {
+namespace {
+
+constexpr std::size_t kSpiHeader = 5;
+// A read's or a test's request: the header and at most 255 command bytes.
+constexpr std::size_t kMaxQueryFrame = kSpiHeader + 255;
+
+// "%s \n": the SPI exports' failure lines carry a blank before the line end.
+void TraceFailure(const char* text) { LogPrintf("%s \n", text); }
+
+std::size_t WriteHeader(std::uint8_t* frame, std::uint8_t sub, std::uint8_t commandCount,
+                        std::uint16_t dataLen) {
+  frame[0] = MOD_SPI;
+  frame[1] = sub;
+  frame[2] = commandCount;
+  frame[3] = static_cast<std::uint8_t>(dataLen >> 8);
+  frame[4] = static_cast<std::uint8_t>(dataLen);
+  return kSpiHeader;
+}
+
+// Sends `frame` and receives [MOD_SPI, data..., check] into `answer`; on
+// success copies the data into `out`. The caller's buffer is written only
+// after the echo and the check have passed.
+bool QueryExchange(std::uint8_t deviceIndex, const std::uint8_t* frame, std::size_t frameLength,
+                   std::uint8_t* out, std::uint16_t dataLen, bool traceLength) {
+  const platform::Handle handle = DeviceHandle(deviceIndex);
+  const DeviceEntry& entry = Table().entries[deviceIndex];
+  const std::uint32_t answerLength = std::uint32_t{dataLen} + 2;
+  std::vector<std::uint8_t> answer;
+  if (!ObtainBuffer(answer, answerLength)) return false;
+  if (!ORV_Tx(handle, frame, static_cast<std::uint32_t>(frameLength),
+              LoadField(entry.spiWriteTimeout))) {
+    TraceFailure("ORV_Tx fail");
+    return false;
+  }
+  if (traceLength) LogPrintf("%d\n", static_cast<int>(dataLen));
+  if (!ORV_Rx(handle, answer.data(), answerLength, LoadField(entry.spiReadTimeout))) {
+    TraceFailure("ORV_Rx fail");
+    return false;
+  }
+  if (answer[0] != MOD_SPI || !VerifyCheckSum(answer.data(), answerLength)) {
+    TraceFailure("verify fail");
+    return false;
+  }
+  if (dataLen != 0) std::memcpy(out, answer.data() + 1, dataLen);
+  return true;
+}
+
+}  // namespace
+}  // namespace quarnel
+
+using namespace quarnel;
+
+extern "C" {
+
+QUARNEL_API bool TAQIO_SPISetConfig(std::uint8_t deviceIndex, std::uint8_t spiConfig,
+                                    std::uint32_t timeouts) {
+  static const char kName[] = "TAQIO_SPISetConfig";
+  TraceEntry(deviceIndex, kName);
+  if (IndexRefused(deviceIndex, kName)) return false;
+  DeviceEntry& entry = Table().entries[deviceIndex];
+  // The units are kept before anything is sent and stay when the send fails.
+  StoreField(entry.spiReadTimeout, static_cast<std::uint16_t>(timeouts & 0xFFFF));
+  StoreField(entry.spiWriteTimeout, static_cast<std::uint16_t>(timeouts >> 16));
+  const std::uint8_t request[3] = {MOD_SPI, SUB_SET_CONFIG, spiConfig};
+  const bool sent = DeviceControlWrite(DeviceHandle(deviceIndex), request, sizeof request);
+  TraceExit(deviceIndex, kName);
+  return sent;
+}
+
+QUARNEL_API bool TAQIO_SPIGetConfig(std::uint8_t deviceIndex, std::uint8_t* spiConfig,
+                                    std::uint32_t* timeouts) {
+  static const char kName[] = "TAQIO_SPIGetConfig";
+  // Every path that fetched the reply leaves under this spelling.
+  static const char kFetchedName[] = "TAQIO_SpiGetConfig";
+  TraceEntry(deviceIndex, kName);
+  if (IndexRefused(deviceIndex, kName)) return false;
+  const platform::Handle handle = DeviceHandle(deviceIndex);
+  const std::uint8_t request[2] = {MOD_SPI, SUB_GET_CONFIG};
+  if (!DeviceControlWrite(handle, request, sizeof request)) {
+    TraceFailure("DeviceControlWrite fail");
+    TraceExit(deviceIndex, kName);
+    return false;
+  }
+  std::uint8_t reply[3] = {};
+  if (!DeviceControlRead(handle, reply, sizeof reply) || reply[0] != MOD_SPI ||
+      !VerifyCheckSum(reply, sizeof reply)) {
+    TraceFailure("DeviceControlRead fail");
+    TraceExit(deviceIndex, kFetchedName);
+    return false;
+  }
+  const DeviceEntry& entry = Table().entries[deviceIndex];
+  *spiConfig = reply[1];
+  *timeouts = (static_cast<std::uint32_t>(LoadField(entry.spiWriteTimeout)) << 16) |
+              LoadField(entry.spiReadTimeout);
+  TraceExit(deviceIndex, kFetchedName);
+  return true;
+}
+
+QUARNEL_API bool TAQIO_SPITest(std::uint8_t deviceIndex, const std::uint8_t* txData,
+                               std::uint8_t* rxData, std::uint8_t testLen) {
+  static const char kName[] = "TAQIO_SPITest";
+  TraceEntry(deviceIndex, kName);
+  if (IndexRefused(deviceIndex, kName)) return false;
+  bool ok = false;
+  if (BufferUsable(txData, testLen) && BufferUsable(rxData, testLen)) {
+    std::array<std::uint8_t, kMaxQueryFrame> frame{};
+    std::size_t length = WriteHeader(frame.data(), SUB_TEST, testLen, testLen);
+    if (testLen != 0) std::memcpy(frame.data() + length, txData, testLen);
+    length += testLen;
+    ok = QueryExchange(deviceIndex, frame.data(), length, rxData, testLen, false);
+  }
+  TraceExit(deviceIndex, kName);
+  return ok;
+}
+
+QUARNEL_API bool TAQIO_SPIRead(std::uint8_t deviceIndex, const std::uint8_t* cmd,
+                               std::uint8_t cmdLen, std::uint8_t* buffer, std::uint16_t dataLen) {
+  static const char kName[] = "TAQIO_SPIRead";
+  TraceEntry(deviceIndex, kName);
+  if (IndexRefused(deviceIndex, kName)) return false;
+  bool ok = false;
+  if (BufferUsable(cmd, cmdLen) && BufferUsable(buffer, dataLen)) {
+    std::array<std::uint8_t, kMaxQueryFrame> frame{};
+    std::size_t length = WriteHeader(frame.data(), SUB_READ, cmdLen, dataLen);
+    if (cmdLen != 0) std::memcpy(frame.data() + length, cmd, cmdLen);
+    length += cmdLen;
+    ok = QueryExchange(deviceIndex, frame.data(), length, buffer, dataLen, true);
+  }
+  TraceExit(deviceIndex, kName);
+  return ok;
+}
+
+QUARNEL_API bool TAQIO_SPIWrite(std::uint8_t deviceIndex, const std::uint8_t* cmd,
+                                std::uint8_t cmdLen, const std::uint8_t* data,
+                                std::uint16_t dataLen) {
+  static const char kName[] = "TAQIO_SPIWrite";
+  TraceEntry(deviceIndex, kName);
+  if (IndexRefused(deviceIndex, kName)) return false;
+  const std::size_t frameLength = kSpiHeader + cmdLen + dataLen;
+  std::vector<std::uint8_t> frame;
+  bool ok = false;
+  if (BufferUsable(cmd, cmdLen) && BufferUsable(data, dataLen) &&
+      ObtainBuffer(frame, frameLength)) {
+    std::size_t at = WriteHeader(frame.data(), SUB_WRITE, cmdLen, dataLen);
+    if (cmdLen != 0) std::memcpy(frame.data() + at, cmd, cmdLen);
+    at += cmdLen;
+    if (dataLen != 0) std::memcpy(frame.data() + at, data, dataLen);
+    const DeviceEntry& entry = Table().entries[deviceIndex];
+    ok = ORV_Tx(DeviceHandle(deviceIndex), frame.data(), static_cast<std::uint32_t>(frameLength),
+                LoadField(entry.spiWriteTimeout));
+    if (!ok) TraceFailure("ORV_Tx fail");
+  }
+  TraceExit(deviceIndex, kName);
+  return ok;
+}
+
+}  // extern "C"

@@ -1,0 +1,93 @@
+// Module reset and the work-mode query.
+//
+//   | export            | channel | request                         | answer          |
+//   |-------------------|---------|---------------------------------|-----------------|
+//   | TAQIO_ResetDevice | control | [module, SUB_RESET]             | none            |
+//   | TAQIO_GetWorkMode | bulk    | [MOD_SYS, SUB_WORK_MODE, 2, 1,  | 1 byte, the     |
+//   |                   |         |  513 zero bytes] (517 bytes)    | mode, unchecked |
+//
+// A reset restores the module's stored time-out units to DEFAULT_TIMEOUT_MS
+// (I2C, SPI and the auxiliary pair), whether or not the adapter took it.
+#include <memory>
+#include <new>
+
+#include "channels.h"
+#include "device_table.h"
+#include "quarnel.h"
+#include "trace.h"
+
+namespace quarnel {
+namespace {
+
+constexpr std::uint32_t kWorkModeFrameSize = SECTOR_FRAME_SIZE;
+
+void RestoreTimeouts(DeviceEntry& entry, std::uint8_t module) {
+  const std::uint16_t unit = DEFAULT_TIMEOUT_MS;
+  switch (module) {
+    case MOD_I2C:
+      StoreField(entry.i2cReadTimeout, unit);
+      StoreField(entry.i2cWriteTimeout, unit);
+      break;
+    case MOD_SPI:
+      StoreField(entry.spiReadTimeout, unit);
+      StoreField(entry.spiWriteTimeout, unit);
+      break;
+    case MOD_AUX:
+      StoreField(entry.auxReadTimeout, unit);
+      StoreField(entry.auxWriteTimeout, unit);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+}  // namespace quarnel
+
+using quarnel::LogPrintf;
+namespace platform = quarnel::platform;
+
+extern "C" {
+
+QUARNEL_API bool TAQIO_ResetDevice(std::uint8_t deviceIndex, std::uint8_t module) {
+  LogPrintf("Plovix[%d] %s++\n", deviceIndex, "TAQIO_ResetDevice");
+  if (deviceIndex >= MAX_DEVICES) {
+    LogPrintf("Plovix[%d] %s--\n", deviceIndex, "TAQIO_ResetDevice");
+    return false;
+  }
+  quarnel::DeviceEntry& entry = quarnel::Table().entries[deviceIndex];
+  const std::uint8_t request[2] = {module, SUB_RESET};
+  const bool ok = quarnel::DeviceControlWrite(quarnel::OwnHandle(entry), request, sizeof request);
+  quarnel::RestoreTimeouts(entry, module);
+  LogPrintf("Plovix[%d] %s--\n", deviceIndex, "TAQIO_ResetDevice");
+  return ok;
+}
+
+QUARNEL_API bool TAQIO_GetWorkMode(std::uint8_t deviceIndex, std::uint8_t* workMode) {
+  LogPrintf("Plovix[%d] %s++\n", deviceIndex, "TAQIO_GetWorkMode");
+  bool ok = false;
+  std::unique_ptr<std::uint8_t[]> frame;
+  if (deviceIndex < MAX_DEVICES) {
+    frame.reset(new (std::nothrow) std::uint8_t[quarnel::kWorkModeFrameSize]());
+  }
+  if (frame != nullptr) {
+    frame[0] = MOD_SYS;
+    frame[1] = SUB_WORK_MODE;
+    frame[2] = 0x02;
+    frame[3] = 0x01;
+    const platform::Handle handle = quarnel::OwnHandle(quarnel::Table().entries[deviceIndex]);
+    if (!quarnel::ORV_Tx(handle, frame.get(), quarnel::kWorkModeFrameSize,
+                         WORK_MODE_SEND_WAIT_UNIT_MS)) {
+      LogPrintf("%s\n", "ORV_Tx fail");
+    } else if (!quarnel::ORV_Rx(handle, frame.get(), 1, WORK_MODE_ANSWER_WAIT_UNIT_MS)) {
+      LogPrintf("%s\n", "ORV_Rx fail");
+    } else {
+      *workMode = frame[0];  // taken as it comes: no echo, no check byte
+      ok = true;
+    }
+  }
+  LogPrintf("Plovix[%d] %s--\n", deviceIndex, "TAQIO_GetWorkMode");
+  return ok;
+}
+
+}  // extern "C"

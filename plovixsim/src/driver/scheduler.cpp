@@ -1,0 +1,45 @@
+#include "driver/scheduler.h"
+
+namespace plovixsim::driver {
+
+void Scheduler::After(std::uint32_t delayMs, std::function<void()> task) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stopped_) return;
+  tasks_.emplace(Clock::now() + std::chrono::milliseconds(delayMs), std::move(task));
+  if (!thread_.joinable()) thread_ = std::thread(&Scheduler::Run, this);
+  changed_.notify_all();
+}
+
+void Scheduler::Stop() {
+  std::thread thread;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopped_ = true;
+    tasks_.clear();
+    changed_.notify_all();
+    thread = std::move(thread_);
+  }
+  if (thread.joinable()) thread.join();
+}
+
+void Scheduler::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stopped_) {
+    if (tasks_.empty()) {
+      changed_.wait(lock);
+      continue;
+    }
+    const auto first = tasks_.begin();
+    if (Clock::now() < first->first) {
+      changed_.wait_until(lock, first->first);
+      continue;
+    }
+    std::function<void()> task = std::move(first->second);
+    tasks_.erase(first);
+    lock.unlock();
+    task();
+    lock.lock();
+  }
+}
+
+}  // namespace plovixsim::driver

@@ -1,0 +1,34 @@
+#include "plovixsim/register_slave.h"
+
+#include <cstdio>
+
+namespace plovixsim {
+
+RegisterSlave::RegisterSlave(std::uint8_t address) : address_(address & 0xFE) {}
+
+void RegisterSlave::Start(std::uint8_t address) { expectPointer_ = (address & 1) == 0; }
+
+bool RegisterSlave::Write(std::uint8_t byte) {
+  if (expectPointer_) {
+    pointer_ = byte;
+    expectPointer_ = false;
+  } else {
+    registers_[pointer_++] = byte;
+  }
+  return true;
+}
+
+std::uint8_t RegisterSlave::Read() { return registers_[pointer_++]; }
+
+void RegisterSlave::Reset() {
+  pointer_ = 0;
+  expectPointer_ = false;
+}
+
+std::string RegisterSlave::Describe() const {
+  char text[32];
+  std::snprintf(text, sizeof text, "register slave at 0x%02X", address_);
+  return text;
+}
+
+}  // namespace plovixsim

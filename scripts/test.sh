@@ -1,0 +1,17 @@
+#!/bin/sh
+# Installs what is needed, builds, and runs every test twice: a normal build
+# and an AddressSanitizer + UndefinedBehaviorSanitizer build. The threaded
+# library and simulator tests then run a third time under ThreadSanitizer.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+"$root/scripts/install-deps.sh"
+
+"$root/scripts/build.sh" build
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+
+"$root/scripts/build.sh" build-asan -DPLOVIX_SANITIZE=address,undefined -DPLOVIX_BUILD_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
+
+"$root/scripts/test-tsan.sh"

@@ -1,0 +1,97 @@
+#pragma once
+// Helpers of the bench application's tests: one QApplication per test
+// process, a recorder in place of message boxes and file dialogs, and key
+// presses sent to real widgets.
+
+#include "ui_seams.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QKeyEvent>
+#include <QString>
+#include <QWidget>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+
+inline QApplication& TestApplication()
+{
+    static int argc = 1;
+    static char name[] = "app_test";
+    static char* argv[] = {name, nullptr};
+    // Tests never need a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
+}
+
+// Base of fixtures that hold widgets as members: the application comes first.
+class QtTest : public ::testing::Test {
+protected:
+    QtTest() { TestApplication(); }
+};
+
+// Records every message box text and answers file dialogs from a queue
+// (nullopt: the user cancelled). Installed for its lifetime.
+class UiRecorder final : public UiSeams {
+public:
+    UiRecorder() { InstallUiSeams(this); }
+    ~UiRecorder() override { InstallUiSeams(nullptr); }
+
+    void ShowMessage(const QString& text) override
+    {
+        messages << text;
+        if (onMessage)
+            onMessage(text);
+    }
+    std::optional<QString> RunFileDialog(QWidget*, const FileDialogRequest& request) override
+    {
+        dialogs.push_back(request);
+        if (answers.empty())
+            return std::nullopt;
+        std::optional<QString> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    QStringList messages;
+    std::deque<FileDialogRequest> dialogs;
+    std::deque<std::optional<QString>> answers;
+    std::function<void(const QString&)> onMessage;  // runs inside the "modal" box
+};
+
+// A key press and release as the keyboard delivers them.
+inline void PressKey(QWidget* widget, int key, const QString& text = QString(),
+                     Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Types each character of `text` as one key.
+inline void TypeText(QWidget* widget, const QString& text)
+{
+    for (QChar character : text) {
+        const QChar upper = character.toUpper();
+        const int key = upper.unicode() < 0x80 ? int(upper.unicode()) : int(Qt::Key_unknown);
+        PressKey(widget, key, QString(character));
+    }
+}
+
+// Runs the event loop until `condition` holds or `seconds` have passed.
+inline bool WaitFor(const std::function<bool()>& condition, int seconds = 10)
+{
+    QDeadlineTimer deadline(seconds * 1000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}

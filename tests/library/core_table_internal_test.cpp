@@ -1,0 +1,205 @@
+// Device-table rules that need the table itself in view: the process's own
+// (unshared) table, filled by the enumeration from the simulator's nodes,
+// with no message-window thread running beside the test.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "device_table.h"
+#include "hotplug.h"
+#include "quarnel.h"
+#include "support/sim_fixture.h"
+#include "trace.h"
+
+namespace {
+
+namespace platform = quarnel::platform;
+
+std::string UpperNode(const std::string& serial) {
+  std::string path = plovixsim::Simulator::NodeName(serial);
+  for (char& c : path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return path;
+}
+
+std::string LogText() {
+  quarnel::CloseLogFile();
+  std::ifstream in("plovix.log", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class TableInternalTest : public SimFixture {
+ protected:
+  quarnel::DeviceEntry& Slot(int n) { return quarnel::Table().entries[n]; }
+};
+
+TEST_F(TableInternalTest, OpenBeforeTheFirstEnumerationStillReturns) {
+  ASSERT_EQ(quarnel::Table().enumerated, 0);
+  sim.Plug("AD00000001");  // present, but not in the table yet
+  EXPECT_EQ(TAQIO_OpenDevice(), NO_DEVICE);
+  EXPECT_EQ(TAQIO_OpenDeviceByNumber("AD00000001"), NO_DEVICE);
+  char serial[SERIAL_NO_LEN + 1];
+  EXPECT_EQ(TAQIO_GetSerialNo(0, serial), DEV_NONE);
+  EXPECT_EQ(quarnel::Table().enumerated, 0);
+
+  quarnel::USB2InterfaceEnumerateDevices();
+  EXPECT_EQ(quarnel::Table().enumerated, 1);
+  EXPECT_EQ(TAQIO_OpenDevice(), 0);
+  TAQIO_CloseDevice(0);
+}
+
+TEST_F(TableInternalTest, TheEnumerationRunsOncePerTable) {
+  sim.Plug("AD00000001");
+  sim.PlugForeign();
+  sim.Plug("AD00000002");
+  quarnel::OpenLogFile();
+  quarnel::SetLogEnabled(1);
+  quarnel::USB2InterfaceEnumerateDevices();
+  sim.Plug("AD00000003");
+  quarnel::USB2InterfaceEnumerateDevices();  // already filled: no change, no exit line
+  const std::string expected =
+      "USB2InterfaceEnumerateDevices++\r\n"
+      "the 0 = " + UpperNode("AD00000001") + ",status = 1\r\n"
+      "the 1 = " + UpperNode("AD00000002") + ",status = 1\r\n"
+      "USB2InterfaceEnumerateDevices--\r\n"
+      "USB2InterfaceEnumerateDevices++\r\n";
+  const std::string log = LogText();
+  ASSERT_GE(log.size(), expected.size());
+  EXPECT_EQ(log.substr(log.size() - expected.size()), expected);
+  EXPECT_EQ(Slot(2).state, DEV_NONE);
+}
+
+// Another process holds the adapter and its handle is in the slot: the
+// losing opener must leave that handle alone, and so must a close.
+TEST_F(TableInternalTest, AHandleOfAnotherProcessIsNeitherReplacedNorUsedNorClosed) {
+  sim.Plug("AD00000001");
+  quarnel::USB2InterfaceEnumerateDevices();
+  const platform::Handle theirs = platform::CreateFile(UpperNode("AD00000001").c_str());
+  ASSERT_NE(theirs, platform::kInvalidHandle);
+  const std::uint64_t otherProcess = quarnel::ThisProcess() ^ 0x5A5A;
+  Slot(0).ownerProcess = otherProcess;
+  Slot(0).hDevice = theirs;
+  Slot(0).hTrigThread = 77;
+  Slot(0).trigNotify = 1234;
+
+  EXPECT_EQ(TAQIO_OpenDevice(), NO_DEVICE);  // the exclusive open fails
+  EXPECT_EQ(TAQIO_OpenDeviceByNumber("AD00000001"), NO_DEVICE);
+  EXPECT_EQ(Slot(0).hDevice, theirs);
+  EXPECT_EQ(Slot(0).ownerProcess, otherProcess);
+  EXPECT_EQ(Slot(0).state, DEV_EXIST_UNOPENED);
+  EXPECT_EQ(quarnel::OwnHandle(Slot(0)), platform::kInvalidHandle);
+
+  sim.ClearFrames("AD00000001");
+  EXPECT_FALSE(TAQIO_ResetDevice(0, MOD_GPIO));
+  EXPECT_TRUE(sim.Frames("AD00000001").empty());
+
+  Slot(0).state = DEV_OPENED;
+  EXPECT_TRUE(TAQIO_CloseDevice(0));
+  EXPECT_TRUE(TAQIO_CloseDeviceByNumber("AD00000001"));
+  EXPECT_EQ(Slot(0).hDevice, theirs);
+  EXPECT_EQ(Slot(0).ownerProcess, otherProcess);
+  EXPECT_EQ(Slot(0).hTrigThread, 77u);
+  EXPECT_EQ(Slot(0).trigNotify, 1234u);
+  EXPECT_EQ(Slot(0).state, DEV_OPENED);
+  EXPECT_TRUE(sim.IsOpen("AD00000001"));
+  EXPECT_TRUE(platform::CloseHandle(theirs));  // still open: the library did not close it
+}
+
+TEST_F(TableInternalTest, OpenRecordsTheOwnerAndCloseClearsTheSlot) {
+  sim.Plug("AD00000001");
+  quarnel::USB2InterfaceEnumerateDevices();
+  ASSERT_EQ(TAQIO_OpenDeviceByNumber("AD00000001"), 0);
+  EXPECT_EQ(Slot(0).ownerProcess, quarnel::ThisProcess());
+  EXPECT_NE(quarnel::ThisProcess(), 0u);
+  EXPECT_EQ(quarnel::OwnHandle(Slot(0)), Slot(0).hDevice);
+  EXPECT_EQ(Slot(0).index, 0);
+  EXPECT_EQ(Slot(0).state, DEV_OPENED);
+
+  Slot(0).hTrigThread = 77;
+  Slot(0).trigNotify = 1234;
+  EXPECT_TRUE(TAQIO_CloseDevice(0));
+  EXPECT_EQ(Slot(0).hDevice, platform::kInvalidHandle);
+  EXPECT_EQ(Slot(0).ownerProcess, 0u);
+  EXPECT_EQ(Slot(0).hTrigThread, platform::kInvalidThread);
+  EXPECT_EQ(Slot(0).trigNotify, 0u);
+  EXPECT_EQ(Slot(0).state, DEV_EXIST_UNOPENED);
+  EXPECT_TRUE(WaitUntil([&] { return !sim.IsOpen("AD00000001"); }));
+}
+
+TEST_F(TableInternalTest, TraceOfOpenAndClose) {
+  sim.Plug("AD00000001");
+  quarnel::USB2InterfaceEnumerateDevices();
+  const platform::Handle holder = platform::CreateFile(UpperNode("AD00000001").c_str());
+  ASSERT_NE(holder, platform::kInvalidHandle);
+  quarnel::OpenLogFile();
+  quarnel::SetLogEnabled(1);
+  EXPECT_EQ(TAQIO_OpenDeviceByNumber("AD00000001"), NO_DEVICE);  // held elsewhere
+  platform::CloseHandle(holder);
+  ASSERT_TRUE(WaitUntil([&] { return !sim.IsOpen("AD00000001"); }));
+  EXPECT_EQ(TAQIO_OpenDevice(), 0);
+  EXPECT_EQ(TAQIO_OpenDeviceByNumber("AD00000001"), NO_DEVICE);
+  EXPECT_TRUE(TAQIO_CloseDevice(0));
+  EXPECT_TRUE(TAQIO_CloseDeviceByNumber("AD00000001"));
+  EXPECT_EQ(TAQIO_GetMaxNumofDev(), MAX_DEVICES);
+
+  const std::string path = UpperNode("AD00000001");
+  const std::string expected =
+      "TAQIO_OpenDeviceByNumber++\r\n"
+      "FindDevIndex++\r\n"
+      "FindDevIndex--\r\n"
+      "DEV_EXIST_UNOPENED " + path + "\r\n"
+      "INVALID_HANDLE_VALUE AD00000001\r\n"
+      "TAQIO_OpenDeviceByNumber--\r\n"
+      "TAQIO_OpenDevice++\r\n"
+      "DEV_EXIST_UNOPENED " + path + "\r\n"
+      "dev index = 0 opened !\r\n"
+      "TAQIO_OpenDevice--\r\n"
+      "TAQIO_OpenDeviceByNumber++\r\n"
+      "FindDevIndex++\r\n"
+      "FindDevIndex--\r\n"
+      "AD00000001 has opened\r\n"
+      "TAQIO_OpenDeviceByNumber--\r\n"
+      "Plovix[0] TAQIO_CloseDevice++\r\n"
+      "Plovix[0] TAQIO_CloseDevice--\r\n"
+      "TAQIO_CloseDeviceByNumber++\r\n"
+      "FindDevIndex++\r\n"
+      "FindDevIndex--\r\n"
+      "AD00000001 has close\r\n"
+      "TAQIO_CloseDeviceByNumber--\r\n"
+      "TAQIO_GetMaxNumofDev++\r\n"
+      "TAQIO_GetMaxNumofDev--\r\n";
+  const std::string log = LogText();
+  ASSERT_GE(log.size(), expected.size());
+  EXPECT_EQ(log.substr(log.size() - expected.size()), expected);
+}
+
+struct SerialCase {
+  const char* path;
+  const char* serial;
+};
+
+TEST_F(TableInternalTest, SerialNumberFollowsTheProductIdentifier) {
+  const SerialCase cases[] = {
+      {"\\\\?\\USB#VID_F134&PID_8001#AD12345678#{GUID}", "AD12345678"},
+      {"\\\\?\\USB#VID_F134&PID_8001#AD123", "AD123"},  // the path ends sooner
+      {"X#PID_8001#", ""},
+      {"X#PID_8001", ""},  // nothing after the identifier: nothing read past the path
+      {"\\\\?\\USB#VID_F134&PID_8002#AD12345678", "----------"},
+      {"", "----------"},
+  };
+  for (const SerialCase& c : cases) {
+    quarnel::StorePath(Slot(4), c.path);
+    Slot(4).state = DEV_EXIST_UNOPENED;
+    char serial[SERIAL_NO_LEN + 1];
+    std::memset(serial, '?', sizeof serial);
+    EXPECT_EQ(TAQIO_GetSerialNo(4, serial), DEV_EXIST_UNOPENED) << c.path;
+    EXPECT_STREQ(serial, c.serial) << c.path;
+  }
+}
+
+}  // namespace

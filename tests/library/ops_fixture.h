@@ -1,0 +1,111 @@
+// One simulated adapter plugged and opened through the library, with the
+// simulator's record of what the adapter received and helpers to answer
+// frames from a test.
+#ifndef PLOVIX_TESTS_OPS_FIXTURE_H
+#define PLOVIX_TESTS_OPS_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "quarnel.h"
+#include "sim_fixture.h"
+
+namespace ops {
+
+using plovixsim::Bytes;
+using plovixsim::FaultKind;
+using plovixsim::FrameKind;
+using plovixsim::HookResult;
+
+inline constexpr const char* kSerial = "AD00000001";
+
+class OpsFixture : public SimFixture {
+ protected:
+  void SetUp() override { OpenAdapter(false); }
+
+  void TearDown() override {
+    if (index != NO_DEVICE) TAQIO_CloseDevice(index);
+    SimFixture::TearDown();
+  }
+
+  // Plugs the adapter and opens it once the library has recorded it.
+  void OpenAdapter(bool upgrade) {
+    firmware = &sim.Plug(kSerial, upgrade);
+    ASSERT_TRUE(WaitUntil([this] {
+      index = TAQIO_OpenDevice();
+      return index != NO_DEVICE;
+    })) << "the library never opened the plugged adapter";
+    sim.ClearFrames(kSerial);
+  }
+
+  std::vector<plovixsim::FrameRecord> Frames() const { return sim.Frames(kSerial); }
+
+  std::vector<Bytes> FramesOf(FrameKind kind) const {
+    std::vector<Bytes> frames;
+    for (const auto& record : sim.Frames(kSerial)) {
+      if (record.kind == kind) frames.push_back(record.bytes);
+    }
+    return frames;
+  }
+
+  // The only frame the adapter received since the last ClearFrames.
+  Bytes OnlyFrame(FrameKind kind) const {
+    const auto all = Frames();
+    EXPECT_EQ(all.size(), 1u);
+    if (all.empty()) return {};
+    EXPECT_EQ(all.front().kind, kind);
+    return all.front().bytes;
+  }
+
+  // Every frame of `kind` is answered with `answer` instead of the firmware.
+  void Answer(FrameKind kind, Bytes answer) {
+    sim.SetHook(kSerial, [kind, answer](FrameKind frameKind, const Bytes&) {
+      HookResult result;
+      if (frameKind == kind) {
+        result.action = HookResult::Action::kReplace;
+        result.answer = answer;
+      }
+      return result;
+    });
+  }
+
+  void Fault(std::uint8_t module, FaultKind kind, std::uint32_t delayMs = 0) {
+    sim.InjectFault(kSerial, module, kind, 1, delayMs);
+  }
+
+  // Lets an answer that the simulator still holds back arrive before the
+  // simulator shuts down.
+  static void LetLateAnswerArrive(std::uint32_t delayMs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs + 300));
+  }
+
+  // Plugs a second adapter and waits until the library has recorded it in
+  // slot `slot`, without opening it.
+  void PlugSecondAdapter(const char* serial, std::uint8_t slot) {
+    sim.Plug(serial);
+    ASSERT_TRUE(WaitUntil([slot] {
+      char text[SERIAL_NO_LEN + 1];
+      return TAQIO_GetSerialNo(slot, text) == DEV_EXIST_UNOPENED;
+    }));
+  }
+
+  plovixsim::AdapterFirmware* firmware = nullptr;
+  std::uint8_t index = NO_DEVICE;
+};
+
+inline Bytes Pattern(std::size_t length, std::uint8_t seed) {
+  Bytes bytes(length);
+  for (std::size_t i = 0; i < length; ++i) {
+    bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + (i >> 8));
+  }
+  return bytes;
+}
+
+}  // namespace ops
+
+#endif  // PLOVIX_TESTS_OPS_FIXTURE_H

@@ -1,0 +1,292 @@
+// The device I/O of the platform layer against the driver stand-in: the
+// exclusive open, the four control codes, the data pipe, cancellation and
+// the end of requests on close and removal.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstring>
+#include <thread>
+
+#include "platform_io_helpers.h"
+#include "sim_fixture.h"
+
+namespace {
+
+using plovixsim::Bytes;
+using plovixsim::FrameKind;
+using plovixsim::HookResult;
+
+constexpr const char* kSerial = "ABCDEF0123";
+
+class DeviceIo : public SimFixture {
+ protected:
+  void SetUp() override {
+    sim.Plug(kSerial);
+    handle = pf::CreateFile(UpperPath(kSerial).c_str());
+    ASSERT_NE(handle, pf::kInvalidHandle) << pf::LastError();
+  }
+  void TearDown() override {
+    if (handle != pf::kInvalidHandle) pf::CloseHandle(handle);
+    SimFixture::TearDown();
+  }
+  // Answers every control request with `reply` and every bulk frame with `answer`.
+  void Answer(Bytes reply, Bytes answer) {
+    sim.SetHook(kSerial, [reply, answer](FrameKind kind, const Bytes&) {
+      HookResult result;
+      result.action = HookResult::Action::kReplace;
+      result.answer = kind == FrameKind::kControl ? reply : answer;
+      return result;
+    });
+  }
+  void Silence() {
+    sim.SetHook(kSerial, [](FrameKind, const Bytes&) {
+      HookResult result;
+      result.action = HookResult::Action::kSilence;
+      return result;
+    });
+  }
+
+  pf::Handle handle = pf::kInvalidHandle;
+};
+
+TEST_F(DeviceIo, ControlWriteThenReadFetchesTheLatestReply) {
+  Answer({0x81, 0x05, 0x7F}, {});
+  const std::uint8_t request[] = {0x81, 0x13};
+  Request write;
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_CONTROL_WRITE, request,
+                                                 sizeof(request), nullptr, 0, write.get())));
+  ASSERT_TRUE(write.Signalled(pf::kInfinite));
+  std::uint32_t count = 0;
+  std::uint32_t error = 0;
+  EXPECT_TRUE(write.Result(handle, &count, &error));
+
+  std::uint8_t reply[8] = {};
+  Request read;
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_CONTROL_READ, nullptr, 0,
+                                                 reply, 3, read.get())));
+  ASSERT_TRUE(read.Result(handle, &count, &error)) << error;
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(Bytes(reply, reply + 4), (Bytes{0x81, 0x05, 0x7F, 0x00}));
+
+  const auto frames = sim.Frames(kSerial);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].kind, FrameKind::kControl);
+  EXPECT_EQ(frames[0].bytes, (Bytes{0x81, 0x13}));
+}
+
+TEST_F(DeviceIo, PipeWriteQueuesOneAnswerPerRead) {
+  Answer({}, {0x82, 1, 2, 3, 0x7E});
+  const std::uint8_t frame[] = {0x82, 0x10, 0, 0, 3};
+  for (int i = 0; i < 2; ++i) {
+    Request write;
+    ASSERT_TRUE(StartedPending(pf::WriteFile(handle, frame, sizeof(frame), write.get())));
+    std::uint32_t count = 0;
+    std::uint32_t error = 0;
+    ASSERT_TRUE(write.Result(handle, &count, &error));
+    EXPECT_EQ(count, sizeof(frame));
+  }
+  // The first read is cut to its length; the second gets the next answer whole.
+  std::uint8_t small[2] = {};
+  std::uint8_t whole[16] = {};
+  Request first;
+  Request second;
+  std::uint32_t count = 0;
+  std::uint32_t error = 0;
+  ASSERT_TRUE(StartedPending(pf::ReadFile(handle, small, sizeof(small), nullptr, first.get())));
+  ASSERT_TRUE(first.Result(handle, &count, &error));
+  EXPECT_EQ(count, 2u);
+  ASSERT_TRUE(StartedPending(pf::ReadFile(handle, whole, sizeof(whole), nullptr, second.get())));
+  ASSERT_TRUE(second.Result(handle, &count, &error));
+  EXPECT_EQ(Bytes(whole, whole + count), (Bytes{0x82, 1, 2, 3, 0x7E}));
+}
+
+TEST_F(DeviceIo, DriverVersionIsTerminatedText) {
+  char text[50];
+  std::memset(text, 'x', sizeof(text));
+  Request request;
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_DRIVER_VERSION, nullptr,
+                                                 0, text, sizeof(text), request.get())));
+  std::uint32_t count = 0;
+  std::uint32_t error = 0;
+  ASSERT_TRUE(request.Result(handle, &count, &error));
+  ASSERT_GT(count, 0u);
+  EXPECT_EQ(text[count - 1], '\0');
+  EXPECT_NE(std::strchr(text, ';'), nullptr) << text;
+}
+
+TEST_F(DeviceIo, UnknownCodeFails) {
+  std::uint8_t out[4];
+  Request request;
+  ASSERT_TRUE(StartedPending(
+      pf::DeviceIoControl(handle, 0xF0F0, nullptr, 0, out, sizeof(out), request.get())));
+  std::uint32_t count = 0;
+  std::uint32_t error = 0;
+  EXPECT_FALSE(request.Result(handle, &count, &error));
+  EXPECT_EQ(error, pf::kErrorInvalidFunction);
+}
+
+TEST_F(DeviceIo, SecondOpenIsRefusedUntilTheFirstCloses) {
+  EXPECT_EQ(pf::CreateFile(UpperPath(kSerial).c_str()), pf::kInvalidHandle);
+  EXPECT_EQ(pf::LastError(), pf::kErrorAccessDenied);
+  ASSERT_TRUE(pf::CloseHandle(handle));
+  handle = pf::kInvalidHandle;
+  ASSERT_TRUE(WaitUntil([&] { return !sim.IsOpen(kSerial); }));
+  handle = pf::CreateFile(NodePath(kSerial).c_str());  // letter case does not matter
+  EXPECT_NE(handle, pf::kInvalidHandle);
+}
+
+TEST_F(DeviceIo, AbsentPathIsNotFound) {
+  EXPECT_EQ(pf::CreateFile(UpperPath("ZZZZZZZZZZ").c_str()), pf::kInvalidHandle);
+  EXPECT_EQ(pf::LastError(), pf::kErrorFileNotFound);
+  EXPECT_EQ(pf::CreateFile(""), pf::kInvalidHandle);
+  EXPECT_EQ(pf::CreateFile("../x"), pf::kInvalidHandle);
+}
+
+// The channel routines' way out of a wait that ran out: cancel, then wait
+// for the end. Nothing may touch the buffer after that.
+TEST_F(DeviceIo, TimedOutControlReadEndsAbortedAndLeavesTheBufferAlone) {
+  Silence();
+  const std::uint8_t request[] = {0x81, 0x13};
+  Request write;
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_CONTROL_WRITE, request,
+                                                 sizeof(request), nullptr, 0, write.get())));
+  ASSERT_TRUE(write.Signalled(pf::kInfinite));
+
+  std::uint8_t reply[3] = {0xEE, 0xEE, 0xEE};
+  Request read;
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_CONTROL_READ, nullptr, 0,
+                                                 reply, sizeof(reply), read.get())));
+  EXPECT_FALSE(read.Signalled(200));
+  ASSERT_TRUE(pf::CancelIoEx(handle, read.get()));
+  std::uint32_t count = 0;
+  std::uint32_t error = 0;
+  EXPECT_FALSE(read.Result(handle, &count, &error));
+  EXPECT_EQ(error, pf::kErrorOperationAborted);
+  EXPECT_EQ(count, 0u);
+  EXPECT_TRUE(read.Signalled(0));
+
+  // A reply arriving now finds no request to fill.
+  Answer({0x81, 1, 0x7F}, {});
+  Request again;
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_CONTROL_WRITE, request,
+                                                 sizeof(request), nullptr, 0, again.get())));
+  ASSERT_TRUE(again.Signalled(pf::kInfinite));
+  EXPECT_EQ(Bytes(reply, reply + 3), (Bytes{0xEE, 0xEE, 0xEE}));
+  EXPECT_FALSE(pf::CancelIoEx(handle, read.get()));
+  EXPECT_EQ(pf::LastError(), pf::kErrorNotFound);
+}
+
+TEST_F(DeviceIo, CancelledLateAnswerStaysInThePipeForTheNextRead) {
+  Answer({}, {0x81, 0x42, 0x7F});
+  sim.InjectFault(kSerial, 0x81, plovixsim::FaultKind::kLate, 1, 300);
+  const std::uint8_t frame[] = {0x81, 0x10, 0, 0, 0, 1};
+  Request write;
+  ASSERT_TRUE(StartedPending(pf::WriteFile(handle, frame, sizeof(frame), write.get())));
+  ASSERT_TRUE(write.Signalled(pf::kInfinite));
+
+  std::uint8_t first[3] = {};
+  Request read;
+  ASSERT_TRUE(StartedPending(pf::ReadFile(handle, first, sizeof(first), nullptr, read.get())));
+  EXPECT_FALSE(read.Signalled(50));
+  pf::CancelIoEx(handle, read.get());
+  std::uint32_t count = 0;
+  std::uint32_t error = 0;
+  EXPECT_FALSE(read.Result(handle, &count, &error));
+  EXPECT_EQ(error, pf::kErrorOperationAborted);
+
+  std::uint8_t second[3] = {};
+  Request next;
+  ASSERT_TRUE(StartedPending(pf::ReadFile(handle, second, sizeof(second), nullptr, next.get())));
+  ASSERT_TRUE(next.Result(handle, &count, &error)) << error;
+  EXPECT_EQ(Bytes(second, second + count), (Bytes{0x81, 0x42, 0x7F}));
+  EXPECT_EQ(Bytes(first, first + 3), (Bytes{0, 0, 0}));
+}
+
+TEST_F(DeviceIo, ClosingTheHandleEndsAPendingTriggerWait) {
+  std::uint8_t value[4] = {};
+  Request wait;
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_WAIT_TRIGGER, nullptr, 0,
+                                                 value, sizeof(value), wait.get())));
+  std::atomic<bool> woke{false};
+  std::thread waiter([&] {
+    pf::WaitForSingleObject(wait.event(), pf::kInfinite);
+    woke = true;
+  });
+  ASSERT_TRUE(pf::CloseHandle(handle));
+  const pf::Handle closed = handle;
+  handle = pf::kInvalidHandle;
+  waiter.join();
+  EXPECT_TRUE(woke);
+  std::uint32_t count = 0;
+  std::uint32_t error = 0;
+  EXPECT_FALSE(wait.Result(closed, &count, &error));
+  EXPECT_EQ(error, pf::kErrorOperationAborted);
+
+  // The closed value is no handle any more, and closing it again touches nothing.
+  Request later;
+  EXPECT_FALSE(pf::DeviceIoControl(closed, quarnel::IOCTL_WAIT_TRIGGER, nullptr, 0, value,
+                                   sizeof(value), later.get()));
+  EXPECT_EQ(pf::LastError(), pf::kErrorInvalidHandle);
+  EXPECT_FALSE(pf::CloseHandle(closed));
+  EXPECT_EQ(pf::LastError(), pf::kErrorInvalidHandle);
+}
+
+TEST_F(DeviceIo, TriggerEventReachesEveryPendingWait) {
+  const std::uint8_t arm[] = {0x8E, 0x20};
+  Request write;
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_CONTROL_WRITE, arm,
+                                                 sizeof(arm), nullptr, 0, write.get())));
+  ASSERT_TRUE(write.Signalled(pf::kInfinite));
+  std::uint8_t first[4] = {};
+  std::uint8_t second[4] = {};
+  Request a;
+  Request b;
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_WAIT_TRIGGER, nullptr, 0,
+                                                 first, 4, a.get())));
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_WAIT_TRIGGER, nullptr, 0,
+                                                 second, 4, b.get())));
+  EXPECT_FALSE(a.Signalled(50));
+  std::uint32_t count = 0;
+  std::uint32_t error = 0;
+  // An exchange completes beside the pending waits; served in order, it
+  // also shows that the waits have reached the driver.
+  Request version;
+  char text[50];
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_DRIVER_VERSION, nullptr,
+                                                 0, text, sizeof(text), version.get())));
+  ASSERT_TRUE(version.Result(handle, &count, &error));
+  ASSERT_TRUE(sim.Firmware(kSerial).InjectTriggerEdge(0));
+  ASSERT_TRUE(a.Result(handle, &count, &error)) << error;
+  EXPECT_EQ(count, 4u);
+  ASSERT_TRUE(b.Result(handle, &count, &error)) << error;
+  EXPECT_EQ(Bytes(first, first + 4), (Bytes{0xAA, 0, 0, 0}));
+  EXPECT_EQ(Bytes(second, second + 4), (Bytes{0xAA, 0, 0, 0}));
+}
+
+TEST_F(DeviceIo, RemovalFailsPendingAndLaterRequests) {
+  std::uint8_t value[4] = {};
+  Request wait;
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_WAIT_TRIGGER, nullptr, 0,
+                                                 value, sizeof(value), wait.get())));
+  std::uint8_t answer[8] = {};
+  Request read;
+  ASSERT_TRUE(StartedPending(pf::ReadFile(handle, answer, sizeof(answer), nullptr, read.get())));
+  ASSERT_TRUE(sim.Unplug(kSerial));
+  std::uint32_t count = 0;
+  std::uint32_t error = 0;
+  EXPECT_FALSE(wait.Result(handle, &count, &error));
+  EXPECT_EQ(error, pf::kErrorDeviceNotConnected);
+  EXPECT_FALSE(read.Result(handle, &count, &error));
+  EXPECT_EQ(error, pf::kErrorDeviceNotConnected);
+
+  const std::uint8_t request[] = {0x81, 0x13};
+  Request later;
+  EXPECT_FALSE(pf::DeviceIoControl(handle, quarnel::IOCTL_CONTROL_WRITE, request, sizeof(request),
+                                   nullptr, 0, later.get()));
+  EXPECT_EQ(pf::LastError(), pf::kErrorDeviceNotConnected);
+  EXPECT_TRUE(pf::CloseHandle(handle));
+  handle = pf::kInvalidHandle;
+}
+
+}  // namespace
