@@ -154,20 +154,30 @@ void TTessarel::paintEvent(QPaintEvent*)
     painter.fillRect(QRect(0, 0, layout_.HexX(0) - cell, viewport()->height()), colours.alternateBase());
     for (std::size_t row = begin; row < end; ++row) {
         const int y = layout_.RowY(row, first);
+        const QString text = RowText(buffer_, row);
+        painter.setPen(colours.text().color());
+        painter.drawText(layout_.OffsetX(), y + ascent, text);
         if (selection) {
+            // Selected cells: highlighted background, the same text in the highlight's colour.
             const std::size_t rowFirst = row * EditorLayout::BYTES_PER_ROW;
             const std::size_t from = std::max(selectionBegin, rowFirst);
             const std::size_t to = std::min(selectionEnd, rowFirst + EditorLayout::BYTES_PER_ROW);
             if (from < to) {
                 const int a = EditorLayout::ColumnOf(from);
                 const int b = int(to - rowFirst);
-                painter.fillRect(QRect(layout_.HexX(a), y, layout_.HexX(b) - layout_.HexX(a) - cell, rowHeight),
-                                 colours.highlight());
-                painter.fillRect(QRect(layout_.CharX(a), y, (b - a) * cell, rowHeight), colours.highlight());
+                const QRect cells[2] = {
+                    QRect(layout_.HexX(a), y, layout_.HexX(b) - layout_.HexX(a) - cell, rowHeight),
+                    QRect(layout_.CharX(a), y, (b - a) * cell, rowHeight)};
+                painter.setPen(colours.highlightedText().color());
+                for (const QRect& rect : cells) {
+                    painter.save();
+                    painter.setClipRect(rect);
+                    painter.fillRect(rect, colours.highlight());
+                    painter.drawText(layout_.OffsetX(), y + ascent, text);
+                    painter.restore();
+                }
             }
         }
-        painter.setPen(colours.text().color());
-        painter.drawText(layout_.OffsetX(), y + ascent, RowText(buffer_, row));
     }
 
     // The cursor: a bar in the active area, a frame in the other one.

@@ -70,6 +70,16 @@ TEST_F(HexEditTest, PastedTextIsTakenUnfiltered)
     EXPECT_EQ(edit.text(), QStringLiteral("12 X-Y"));
 }
 
+TEST_F(HexEditTest, CopyAndCutKeysReachTheBox)
+{
+    TypeText(&edit, QStringLiteral("ab"));
+    PressKey(&edit, Qt::Key_A, QString(QChar(0x01)), Qt::ControlModifier);
+    PressKey(&edit, Qt::Key_C, QString(QChar(0x03)), Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("AB"));
+    PressKey(&edit, Qt::Key_X, QString(QChar(0x18)), Qt::ControlModifier);
+    EXPECT_EQ(edit.text(), QString());
+}
+
 TEST_F(HexEditTest, InputMethodCharactersAreDiscarded)
 {
     QInputMethodEvent commit;

@@ -58,6 +58,8 @@ struct Connection {
   std::mutex readerMutex;  // guards reader and closing
   std::thread reader;
   bool closing = false;  // CloseHandle joins the reader; else it detaches itself
+  bool readerDone = false;  // the reader has seen the end of the connection
+  std::condition_variable readerEnded;
   // Guarded by IoState::mutex.
   std::unordered_map<std::uint32_t, PendingRequest> pending;
   bool dead = false;
@@ -148,6 +150,8 @@ void ReaderLoop(std::shared_ptr<Connection> connection) {
   // A reader that ends before its handle is closed (the adapter went away)
   // lets go of itself, so no thread is left for CloseHandle to reap.
   std::lock_guard<std::mutex> lock(connection->readerMutex);
+  connection->readerDone = true;
+  connection->readerEnded.notify_all();
   if (!connection->closing) connection->reader.detach();
 }
 
@@ -301,6 +305,9 @@ Handle CreateFile(const char* path) {
   return handle;
 }
 
+// How long CloseHandle waits for the driver to confirm the close.
+constexpr auto kCloseWait = std::chrono::seconds(2);
+
 bool CloseHandle(Handle handle) {
   IoState& io = Io();
   std::shared_ptr<Connection> connection;
@@ -315,11 +322,18 @@ bool CloseHandle(Handle handle) {
     io.handles.erase(it);
     KillConnection(io, *connection, kErrorOperationAborted);
   }
-  ::shutdown(connection->fd, SHUT_RDWR);
+  // Half-close first: the driver lets go of the exclusive open and then ends
+  // its side, so the adapter can be opened again as soon as this returns. A
+  // driver that does not answer is cut off after a bounded wait.
   std::thread reader;
   {
-    std::lock_guard<std::mutex> lock(connection->readerMutex);
+    std::unique_lock<std::mutex> lock(connection->readerMutex);
     connection->closing = true;
+    ::shutdown(connection->fd, SHUT_WR);
+    if (!connection->readerEnded.wait_for(lock, kCloseWait,
+                                          [&] { return connection->readerDone; })) {
+      ::shutdown(connection->fd, SHUT_RDWR);
+    }
     reader = std::move(connection->reader);
   }
   if (reader.joinable()) reader.join();

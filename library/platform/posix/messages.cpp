@@ -22,6 +22,10 @@ struct QueuedMessage {
 };
 
 struct Queue {
+  ~Queue() {
+    std::free(lastRecord);
+    for (const QueuedMessage& message : messages) std::free(message.record);
+  }
   std::mutex mutex;
   std::condition_variable arrived;
   std::deque<QueuedMessage> messages;

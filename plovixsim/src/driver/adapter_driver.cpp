@@ -88,7 +88,9 @@ void AdapterDriver::Remove() {
   scheduler_.Stop();
   for (const auto& connection : connections) {
     if (connection->thread.get_id() == std::this_thread::get_id()) {
-      connection->thread.detach();  // the remover runs on it; it ends on its own
+      // Removal from a connection's own thread (kRemove goes through another
+      // thread, so this is a safety net): it ends on its own once this returns.
+      connection->thread.detach();
       continue;
     }
     connection->thread.join();
@@ -145,6 +147,8 @@ void AdapterDriver::ConnectionLoop(std::shared_ptr<Connection> connection) {
     }
   }
   Closed(connection);
+  // The open is released; ending our side tells the closing host so.
+  ::shutdown(connection->fd, SHUT_RDWR);
   connection->finished = true;
 }
 

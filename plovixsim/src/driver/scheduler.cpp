@@ -30,8 +30,9 @@ void Scheduler::Run() {
       continue;
     }
     const auto first = tasks_.begin();
-    if (Clock::now() < first->first) {
-      changed_.wait_until(lock, first->first);
+    const Clock::time_point due = first->first;  // the node may go while we wait
+    if (Clock::now() < due) {
+      changed_.wait_until(lock, due);
       continue;
     }
     std::function<void()> task = std::move(first->second);
