@@ -39,8 +39,7 @@ until [ -n "$(ls -A "$QUARNEL_DEVICE_DIR" 2>/dev/null)" ]; do
   sleep 0.1
 done
 
-# The library writes its trace log into the current directory.
-cd "$work"
+# The library writes its trace log plovix.log into the current directory.
 [ $# -gt 0 ] && shift
 "$tool" "$@" || status=$?
 exit "${status:-0}"
