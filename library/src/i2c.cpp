@@ -106,6 +106,23 @@ bool WriteEepromChunk(platform::Handle handle, const DeviceEntry& entry,
   return true;
 }
 
+// A read exchange on the request's own buffer: send the frame, receive the
+// dataLen + 2 answer into the same buffer, check it, and only then copy the
+// data to the caller.
+bool ReadExchange(std::uint8_t deviceIndex, std::vector<std::uint8_t>& frame,
+                  std::size_t frameLength, std::uint8_t* buffer, std::uint16_t dataLen) {
+  const auto answerLength = static_cast<std::uint32_t>(std::size_t{dataLen} + 2);
+  const DeviceEntry& entry = Table().entries[deviceIndex];
+  bool ok = ExchangeOk(BulkExchange(DeviceHandle(deviceIndex), entry, frame.data(),
+                                    static_cast<std::uint32_t>(frameLength), answerLength));
+  if (ok && !ReplyValid(frame.data(), answerLength)) {
+    TraceFail("verify");
+    ok = false;
+  }
+  if (ok && dataLen != 0) std::memcpy(buffer, frame.data() + 1, dataLen);
+  return ok;
+}
+
 }  // namespace
 }  // namespace quarnel
 
@@ -193,15 +210,7 @@ QUARNEL_API bool TAQIO_I2cRead(std::uint8_t deviceIndex, std::uint8_t slaveAddre
   }
   const std::size_t header = WriteHeader(frame.data(), SUB_READ, slaveAddress, cmdLen, dataLen);
   if (cmdLen != 0) std::memcpy(frame.data() + header, cmd, cmdLen);
-  const DeviceEntry& entry = Table().entries[deviceIndex];
-  bool ok = ExchangeOk(BulkExchange(DeviceHandle(deviceIndex), entry, frame.data(),
-                                    static_cast<std::uint32_t>(frameLength),
-                                    static_cast<std::uint32_t>(answerLength)));
-  if (ok && !ReplyValid(frame.data(), static_cast<std::uint32_t>(answerLength))) {
-    TraceFail("verify");
-    ok = false;
-  }
-  if (ok && dataLen != 0) std::memcpy(buffer, frame.data() + 1, dataLen);
+  const bool ok = ReadExchange(deviceIndex, frame, frameLength, buffer, dataLen);
   TraceExit(deviceIndex, kName);
   return ok;
 }
@@ -253,15 +262,7 @@ QUARNEL_API bool TAQIO_I2cReadEEProm(std::uint8_t deviceIndex, std::uint8_t slav
       WriteHeader(frame.data(), SUB_READ, address.slaveByte, address.addressCount, dataLen);
   std::memcpy(frame.data() + frameLength, address.bytes, address.addressCount);
   frameLength += address.addressCount;
-  const DeviceEntry& entry = Table().entries[deviceIndex];
-  bool ok = ExchangeOk(BulkExchange(DeviceHandle(deviceIndex), entry, frame.data(),
-                                    static_cast<std::uint32_t>(frameLength),
-                                    static_cast<std::uint32_t>(answerLength)));
-  if (ok && !ReplyValid(frame.data(), static_cast<std::uint32_t>(answerLength))) {
-    TraceFail("verify");
-    ok = false;
-  }
-  if (ok && dataLen != 0) std::memcpy(buffer, frame.data() + 1, dataLen);
+  const bool ok = ReadExchange(deviceIndex, frame, frameLength, buffer, dataLen);
   TraceExit(deviceIndex, kName);
   return ok;
 }

@@ -1,6 +1,7 @@
 // "Do read" and "Do write" on the EEPROM paths, end to end with the
 // simulator's 24Cxx chips: files loaded into the write editor, written by
 // memory address, read back in chunks of 65535 bytes.
+#include "hex_record_line.h"
 #include "i2c_sim_fixture.h"
 
 #include <algorithm>
@@ -28,17 +29,7 @@ Bytes Pattern(std::size_t count, std::uint32_t seed)
 
 std::string HexRecord(std::uint8_t type, std::uint16_t offset, const Bytes& data)
 {
-    Bytes bytes = {static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(offset >> 8),
-                   static_cast<std::uint8_t>(offset), type};
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    std::uint8_t sum = 0;
-    for (std::uint8_t b : bytes)
-        sum = static_cast<std::uint8_t>(sum + b);
-    bytes.push_back(static_cast<std::uint8_t>(0x100 - sum));
-    std::string line = ":";
-    for (std::uint8_t b : bytes)
-        line += QString::asprintf("%02X", b).toStdString();
-    return line + "\r\n";
+    return HexRecordLine(type, offset, data) + "\r\n";
 }
 
 }  // namespace

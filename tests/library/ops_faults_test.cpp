@@ -16,19 +16,6 @@
 namespace ops {
 namespace {
 
-struct Outputs {
-  std::uint8_t bytes[64];
-  std::uint16_t words[8];
-  std::uint32_t dword;
-  char text[VERSION_TEXT_SIZE];
-
-  Outputs() { std::memset(this, 0xA5, sizeof *this); }
-  bool Untouched() const {
-    Outputs fresh;
-    return std::memcmp(this, &fresh, sizeof *this) == 0;
-  }
-};
-
 struct Operation {
   const char* name;
   std::uint8_t module;

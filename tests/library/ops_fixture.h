@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <string>
 #include <vector>
@@ -105,6 +106,21 @@ inline Bytes Pattern(std::size_t length, std::uint8_t seed) {
   }
   return bytes;
 }
+
+// Outputs an export under test may write; all start as 0xA5 bytes, so a
+// call that must leave them alone shows when it did not.
+struct Outputs {
+  std::uint8_t bytes[64];
+  std::uint16_t words[8];
+  std::uint32_t dword;
+  char text[VERSION_TEXT_SIZE];
+
+  Outputs() { std::memset(this, 0xA5, sizeof *this); }
+  bool Untouched() const {
+    Outputs fresh;
+    return std::memcmp(this, &fresh, sizeof *this) == 0;
+  }
+};
 
 }  // namespace ops
 

@@ -10,20 +10,6 @@
 namespace ops {
 namespace {
 
-// Outputs every call may write; all start as 0xA5 bytes.
-struct Outputs {
-  std::uint8_t bytes[64];
-  std::uint16_t words[8];
-  std::uint32_t dword;
-  char text[VERSION_TEXT_SIZE];
-
-  Outputs() { std::memset(this, 0xA5, sizeof *this); }
-  bool Untouched() const {
-    Outputs fresh;
-    return std::memcmp(this, &fresh, sizeof *this) == 0;
-  }
-};
-
 struct Export {
   const char* name;
   std::function<bool(std::uint8_t, Outputs&)> call;
