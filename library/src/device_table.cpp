@@ -173,7 +173,8 @@ void AsciiUpper(char* text) {
 std::uint8_t FindDevIndex(const char* text) {
   LogPrintf("%s++\n", "FindDevIndex");
   std::uint8_t found = kNoSlot;
-  for (std::uint8_t slot = 0; slot < MAX_DEVICES; ++slot) {
+  // A missing text names no adapter.
+  for (std::uint8_t slot = 0; text != nullptr && slot < MAX_DEVICES; ++slot) {
     char path[DEVICE_PATH_SIZE];
     LoadPath(Table().entries[slot], path);
     if (std::strstr(path, text) != nullptr) {
@@ -262,10 +263,11 @@ QUARNEL_API std::uint8_t TAQIO_GetSerialNo(std::uint8_t deviceIndex, char* seria
   std::uint8_t result = DEV_NONE;
   if (deviceIndex < MAX_DEVICES) {
     quarnel::WaitForFirstEnumeration();
-    serialNo[SERIAL_NO_LEN] = '\0';
+    // Without a buffer the state is still reported; nothing is written.
+    if (serialNo != nullptr) serialNo[SERIAL_NO_LEN] = '\0';
     const quarnel::DeviceEntry& entry = Table().entries[deviceIndex];
     result = LoadField(entry.state);
-    if (result != DEV_NONE) {
+    if (result != DEV_NONE && serialNo != nullptr) {
       char path[DEVICE_PATH_SIZE];
       quarnel::LoadPath(entry, path);
       const char* product = std::strstr(path, quarnel::kProductIdentity);

@@ -53,7 +53,7 @@ std::uint64_t ThisProcess();
 platform::Handle OwnHandle(const DeviceEntry& entry);
 
 // The first slot, 0 to 9, whose devicePath contains `text`, whatever its
-// state; 255 when none does. An empty text matches slot 0.
+// state; 255 when none does. An empty text matches slot 0, a null text none.
 std::uint8_t FindDevIndex(const char* text);
 
 // The slot's path, copied byte by byte so that a reader never races the

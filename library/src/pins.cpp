@@ -243,7 +243,10 @@ QUARNEL_API bool TAQIO_ADCRead(std::uint8_t deviceIndex, std::uint16_t* samples,
   static const char kName[] = "TAQIO_ADCRead";
   TraceEntry(deviceIndex, kName);
   if (IndexRefused(deviceIndex, kName)) return false;
-  if (!BufferUsable(samples, sampleCount)) return false;
+  if (!BufferUsable(samples, sampleCount)) {
+    TraceExit(deviceIndex, kName);  // a refused argument, like a refused index
+    return false;
+  }
   const platform::Handle handle = DeviceHandle(deviceIndex);
   const std::uint8_t request[4] = {MOD_ADC, SUB_READ, static_cast<std::uint8_t>(sampleCount >> 8),
                                    static_cast<std::uint8_t>(sampleCount)};

@@ -114,6 +114,10 @@ TEST_F(TableTest, OpenAndCloseByNumber) {
   EXPECT_TRUE(TAQIO_CloseDeviceByNumber("AD00000002"));  // present, not open: nothing to do
   char serial[SERIAL_NO_LEN + 1];
   EXPECT_EQ(TAQIO_GetSerialNo(1, serial), DEV_EXIST_UNOPENED);
+  // A missing text or buffer names nothing and is never read or written.
+  EXPECT_EQ(TAQIO_OpenDeviceByNumber(nullptr), NO_DEVICE);
+  EXPECT_TRUE(TAQIO_CloseDeviceByNumber(nullptr));
+  EXPECT_EQ(TAQIO_GetSerialNo(1, nullptr), DEV_EXIST_UNOPENED);
   EXPECT_TRUE(TAQIO_CloseDeviceByNumber("VID_F134"));  // the first matching slot, 0
   EXPECT_TRUE(WaitUntil([&] { return !sim.IsOpen("AD00000001"); }));
 }

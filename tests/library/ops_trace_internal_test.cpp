@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,15 +32,16 @@ struct TraceCase {
   std::vector<std::string> absent;   // lines that must not be written
 };
 
-std::size_t ThreadCount() {
-  std::size_t count = 0;
+// The ids of this process's threads.
+std::set<std::string> ThreadIds() {
+  std::set<std::string> ids;
   if (DIR* dir = ::opendir("/proc/self/task")) {
     while (dirent* entry = ::readdir(dir)) {
-      if (entry->d_name[0] != '.') ++count;
+      if (entry->d_name[0] != '.') ids.insert(entry->d_name);
     }
     ::closedir(dir);
   }
-  return count;
+  return ids;
 }
 
 class OpsTrace : public OpsFixture {
@@ -182,6 +184,10 @@ TEST_F(OpsTrace, FailureWordsAndExitLines) {
        },
        {Entry(c, "TAQIO_ADCRead"), "ORV_Tx fail"},
        {Exit(c, "TAQIO_ADCRead")}},
+      {"ADCRead refuses a missing sample buffer",
+       [i = index] { TAQIO_ADCRead(i, nullptr, 1); },
+       {Entry(o, "TAQIO_ADCRead"), Exit(o, "TAQIO_ADCRead")},
+       {"ORV_Tx++"}},
       {"GetPWMConfig send fails",
        [] {
          std::uint8_t frequency, count;
@@ -245,9 +251,22 @@ TEST_F(OpsTrace, FailureWordsAndExitLines) {
        {"ORV_Tx++"}},
       {"trigger thread on a device that is not open",
        [] {
-         const std::size_t before = ThreadCount();
+         const std::set<std::string> before = ThreadIds();
          TAQIO_SetTrigNotify(kClosedSlot, nullptr);
-         EXPECT_TRUE(WaitUntil([before] { return ThreadCount() <= before; }));
+         // The thread started by the call, unless it has ended already: its
+         // lines are in the log once it is gone. Another thread ending
+         // meanwhile proves nothing.
+         std::set<std::string> started;
+         for (const std::string& id : ThreadIds()) {
+           if (before.count(id) == 0) started.insert(id);
+         }
+         EXPECT_TRUE(WaitUntil([&started] {
+           const std::set<std::string> now = ThreadIds();
+           for (const std::string& id : started) {
+             if (now.count(id) != 0) return false;
+           }
+           return true;
+         }));
        },
        {Entry(c, "TrigFunction"), "handle = FFFFFFFF--", "DeviceIoControl! fail",
         Exit(c, "TrigFunction")},
