@@ -72,7 +72,7 @@ void ShowException(const std::exception* exception)
     if (exception == nullptr)
         ShowMessage(QString());
     else if (dynamic_cast<const std::bad_alloc*>(exception))
-        ShowMessage(QStringLiteral("Out of memory."));
+        ShowMessage(QStringLiteral("Out of memory"));
     else
         ShowMessage(QString::fromLocal8Bit(exception->what()));
 }
