@@ -183,9 +183,9 @@ Event CreateEvent();  // manual reset, unsignalled; kNoEvent on failure
 void SetEvent(Event event);
 void ResetEvent(Event event);
 // Blocks up to `ms` (kInfinite: no limit); kWaitObject0, kWaitTimeout or
-// kWaitFailed (not an event). Any thread may wait. A waiter watches the
-// event for some tens of microseconds before it sleeps, as device requests
-// usually end that soon.
+// kWaitFailed (not an event). Any thread may wait. A waiter sleeps at once:
+// it does not watch the event first, which measured slower on a loaded
+// machine than the wake-up it saves.
 std::uint32_t WaitForSingleObject(Event event, std::uint32_t ms);
 void CloseEvent(Event event);
 
@@ -222,11 +222,18 @@ bool CloseHandle(Handle handle);
 // starts. The POSIX driver never completes a request at once.
 bool DeviceIoControl(Handle handle, std::uint32_t code, const void* in, std::uint32_t inLength,
                      void* out, std::uint32_t outLength, Overlapped* overlapped);
-// Writes one frame to the data pipe; same completion rules. The frame is
-// copied before the call returns.
+// Writes one frame to the data pipe; same completion rules. It ends once
+// the firmware has the whole frame; the frame is copied before the call
+// returns.
 bool WriteFile(Handle handle, const void* data, std::uint32_t length, Overlapped* overlapped);
-// Reads one answer of at most `length` bytes from the data pipe; same
-// completion rules. `*count` gets the bytes read when it completed at once.
+// Reads one answer of the data pipe, cut to `length` bytes; same
+// completion rules. The pipe keeps the adapter's answers in order on the
+// host: with one waiting, the read has ended (its event set) by the time it
+// returns pending; else it stays pending until the next answer arrives. An
+// answer the firmware gives at once is waiting by the time the write that
+// caused it has ended. Cancelling a pending read ends it at once; an answer
+// arriving later waits for the next read. Closing the handle or removing
+// the adapter ends it, as any request. `*count` is set to 0.
 bool ReadFile(Handle handle, void* buffer, std::uint32_t length, std::uint32_t* count,
               Overlapped* overlapped);
 // The outcome of an ended request: true when it succeeded, with `*count` its

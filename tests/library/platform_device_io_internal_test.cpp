@@ -86,7 +86,8 @@ TEST_F(DeviceIo, PipeWriteQueuesOneAnswerPerRead) {
     ASSERT_TRUE(write.Result(handle, &count, &error));
     EXPECT_EQ(count, sizeof(frame));
   }
-  // The first read is cut to its length; the second gets the next answer whole.
+  // Both answers wait on this side already, so each read has ended when it
+  // returns. The first is cut to its length; the second gets the next whole.
   std::uint8_t small[2] = {};
   std::uint8_t whole[16] = {};
   Request first;
@@ -94,11 +95,59 @@ TEST_F(DeviceIo, PipeWriteQueuesOneAnswerPerRead) {
   std::uint32_t count = 0;
   std::uint32_t error = 0;
   ASSERT_TRUE(StartedPending(pf::ReadFile(handle, small, sizeof(small), nullptr, first.get())));
+  EXPECT_TRUE(first.Signalled(0));
   ASSERT_TRUE(first.Result(handle, &count, &error));
   EXPECT_EQ(count, 2u);
   ASSERT_TRUE(StartedPending(pf::ReadFile(handle, whole, sizeof(whole), nullptr, second.get())));
+  EXPECT_TRUE(second.Signalled(0));
   ASSERT_TRUE(second.Result(handle, &count, &error));
   EXPECT_EQ(Bytes(whole, whole + count), (Bytes{0x82, 1, 2, 3, 0x7E}));
+}
+
+// Reads that wait in line are served in order, one answer each; the answer
+// of a frame carries the frame's last byte here, to tell them apart.
+TEST_F(DeviceIo, WaitingReadsTakeTheAnswersInOrder) {
+  sim.SetHook(kSerial, [](FrameKind, const Bytes& frame) {
+    HookResult result;
+    result.action = HookResult::Action::kReplace;
+    result.answer = {0x82, frame.back(), 0x7E};
+    return result;
+  });
+  std::uint8_t answers[3][3] = {};
+  Request reads[3];
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(StartedPending(pf::ReadFile(handle, answers[i], 3, nullptr, reads[i].get())));
+  }
+  EXPECT_FALSE(reads[0].Signalled(50));
+  std::uint32_t count = 0;
+  std::uint32_t error = 0;
+  for (std::uint8_t n = 1; n <= 3; ++n) {
+    const std::uint8_t frame[] = {0x82, 0x10, 0, 0, n};
+    Request write;
+    ASSERT_TRUE(StartedPending(pf::WriteFile(handle, frame, sizeof(frame), write.get())));
+    ASSERT_TRUE(write.Result(handle, &count, &error)) << error;
+  }
+  for (std::uint8_t n = 1; n <= 3; ++n) {
+    ASSERT_TRUE(reads[n - 1].Result(handle, &count, &error)) << error;
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(Bytes(answers[n - 1], answers[n - 1] + 3), (Bytes{0x82, n, 0x7E}));
+  }
+}
+
+TEST_F(DeviceIo, ClosingTheHandleEndsAWaitingRead) {
+  std::uint8_t answer[4] = {};
+  Request read;
+  ASSERT_TRUE(StartedPending(pf::ReadFile(handle, answer, sizeof(answer), nullptr, read.get())));
+  ASSERT_TRUE(pf::CloseHandle(handle));
+  const pf::Handle closed = handle;
+  handle = pf::kInvalidHandle;
+  std::uint32_t count = 0;
+  std::uint32_t error = 0;
+  EXPECT_FALSE(read.Result(closed, &count, &error));
+  EXPECT_EQ(error, pf::kErrorOperationAborted);
+  Request later;
+  EXPECT_FALSE(pf::ReadFile(closed, answer, sizeof(answer), nullptr, later.get()));
+  EXPECT_EQ(pf::LastError(), pf::kErrorInvalidHandle);
 }
 
 TEST_F(DeviceIo, DriverVersionIsTerminatedText) {
@@ -189,11 +238,15 @@ TEST_F(DeviceIo, CancelledLateAnswerStaysInThePipeForTheNextRead) {
   Request read;
   ASSERT_TRUE(StartedPending(pf::ReadFile(handle, first, sizeof(first), nullptr, read.get())));
   EXPECT_FALSE(read.Signalled(50));
-  pf::CancelIoEx(handle, read.get());
+  // A waiting read ends on this side of the wire, before the call returns.
+  ASSERT_TRUE(pf::CancelIoEx(handle, read.get()));
+  EXPECT_TRUE(read.Signalled(0));
   std::uint32_t count = 0;
   std::uint32_t error = 0;
   EXPECT_FALSE(read.Result(handle, &count, &error));
   EXPECT_EQ(error, pf::kErrorOperationAborted);
+  EXPECT_FALSE(pf::CancelIoEx(handle, read.get()));
+  EXPECT_EQ(pf::LastError(), pf::kErrorNotFound);
 
   std::uint8_t second[3] = {};
   Request next;

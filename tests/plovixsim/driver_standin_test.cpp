@@ -1,5 +1,5 @@
 // The driver stand-in through its wire: exclusive open, the latest control
-// reply, the answer queue, faults and the test hook.
+// reply, the answer queue and its pushing mode, faults and the test hook.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -173,6 +173,53 @@ TEST_F(StandIn, RemovalEndsPendingRequestsAndClosesTheConnection) {
   EXPECT_EQ(failed.size(), 2u);
   EXPECT_FALSE(sim.Unplug(kSerial));
   EXPECT_THROW(sim.InjectFault("ZZZZZZZZZZ", 0x81, FaultKind::kShort), std::out_of_range);
+}
+
+// A pushing open gets each pipe answer unsolicited: an answer given at once
+// ahead of its write's completion, a late one on its own when it comes, and
+// answers left in the pipe by an earlier open as soon as it opens.
+TEST_F(StandIn, PushingOpenGetsAnswersUnsolicitedAndInOrder) {
+  ASSERT_TRUE(client->Send(wire::kWrite, 1, 0, {0x81, 0x10, 0, 0, 0, 1}, 0));
+  ASSERT_TRUE(client->Next(kDeadlineMs));
+  client.reset();  // the answer stays in the driver's pipe
+  ASSERT_TRUE(WaitUntil([&] { return !sim.IsOpen(kSerial); }));
+
+  client = std::make_unique<WireClient>(DeviceDirectory(), plovixsim::Simulator::NodeName(kSerial));
+  ASSERT_EQ(client->Open(wire::kOpenPushAnswers), pf::kErrorSuccess);
+  const auto left = client->Next(kDeadlineMs);
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->type, wire::kAnswer);
+  EXPECT_EQ(left->bytes, answer);
+
+  answer = {0x81, 0x06, 0x7F};
+  ASSERT_TRUE(client->Send(wire::kWrite, 2, 0, {0x81, 0x10, 0, 0, 0, 1}, 0));
+  const auto pushed = client->Next(kDeadlineMs);
+  const auto written = client->Next(kDeadlineMs);
+  ASSERT_TRUE(pushed && written);
+  EXPECT_EQ(pushed->type, wire::kAnswer);
+  EXPECT_EQ(pushed->bytes, answer);
+  EXPECT_EQ(written->type, wire::kComplete);
+  EXPECT_EQ(written->id, 2u);
+  EXPECT_EQ(written->count, 6u);
+
+  sim.InjectFault(kSerial, 0x81, FaultKind::kLate, 1, 150);
+  ASSERT_TRUE(client->Send(wire::kWrite, 3, 0, {0x81, 0x10, 0, 0, 0, 1}, 0));
+  const auto early = client->Next(kDeadlineMs);
+  ASSERT_TRUE(early);
+  EXPECT_EQ(early->type, wire::kComplete);
+  EXPECT_EQ(early->id, 3u);
+  const auto late = client->Next(kDeadlineMs);
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->type, wire::kAnswer);
+  EXPECT_EQ(late->bytes, answer);
+
+  // A silent firmware pushes nothing.
+  answer.clear();
+  ASSERT_TRUE(client->Send(wire::kWrite, 4, 0, {0x81, 0x10, 0, 0, 0, 1}, 0));
+  const auto silent = client->Next(kDeadlineMs);
+  ASSERT_TRUE(silent);
+  EXPECT_EQ(silent->type, wire::kComplete);
+  EXPECT_FALSE(client->Next(kQuietMs));
 }
 
 TEST_F(StandIn, SerialsAreCheckedAndUnique) {

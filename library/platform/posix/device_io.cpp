@@ -2,14 +2,21 @@
 // handle (wire in driver_wire.h), with a reader thread that completes the
 // handle's pending overlapped requests.
 //
+// The data pipe's answers are buffered on this side of the wire, as a
+// driver buffers them in the host: the driver pushes every answer as soon as
+// it exists, ahead of the completion of the write that caused it, into the
+// connection's answer queue. A pipe read takes the oldest queued answer at
+// once, or waits in line for the next one; cancelling or closing ends a
+// waiting read here, and an answer that comes later stays queued. An
+// exchange thus costs one round trip: the write's.
+//
 // A request's state lives in its Overlapped record: `internal` holds the
 // status in the high word (kErrorIoPending while it runs) and the byte count
-// in the low word. All pending tables and every `internal` are guarded by
-// one process-wide mutex; each end of a request is announced on one
-// condition variable, which GetOverlappedResult(wait) sleeps on.
+// in the low word. All pending tables, answer queues and every `internal`
+// are guarded by one process-wide mutex; each end of a request is announced
+// on one condition variable, which GetOverlappedResult(wait) sleeps on.
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -20,6 +27,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -62,6 +70,8 @@ struct Connection {
   std::condition_variable readerEnded;
   // Guarded by IoState::mutex.
   std::unordered_map<std::uint32_t, PendingRequest> pending;
+  std::deque<std::vector<std::uint8_t>> answers;  // pipe answers no read has taken
+  std::deque<PendingRequest> pipeReads;           // reads waiting for an answer, oldest first
   bool dead = false;
   std::uint32_t deathStatus = kErrorSuccess;
   std::uint32_t nextId = 1;
@@ -106,30 +116,98 @@ void KillConnection(IoState& io, Connection& connection, std::uint32_t status) {
     EndRequest(io, request, connection.deathStatus, 0);
   }
   connection.pending.clear();
+  for (const PendingRequest& request : connection.pipeReads) {
+    EndRequest(io, request, connection.deathStatus, 0);
+  }
+  connection.pipeReads.clear();
+  connection.answers.clear();
 }
 
-// After a completion the next one often follows within microseconds (a
-// control read after its write); watching the socket that long saves the
-// reader a sleep and a wake-up on the way of every exchange.
-constexpr auto kReaderSpin = std::chrono::microseconds(50);
+// Hands one pipe answer to a read: cut to the read's length, then ended.
+// Caller holds the I/O mutex.
+std::uint32_t FillRead(const PendingRequest& read, const std::vector<std::uint8_t>& answer) {
+  const auto count =
+      static_cast<std::uint32_t>(std::min<std::size_t>(read.outLength, answer.size()));
+  if (count > 0) std::memcpy(read.out, answer.data(), count);
+  return count;
+}
 
-void AwaitInput(int fd) {
-  const auto end = std::chrono::steady_clock::now() + kReaderSpin;
-  pollfd ready{fd, POLLIN, 0};
-  while (::poll(&ready, 1, 0) == 0 && std::chrono::steady_clock::now() < end) {
+// The reader's side of the socket: takes whatever has arrived in one call,
+// so several small messages cost one system call; large payloads go
+// straight into their destination. The reader sleeps in the call: watching
+// the socket before sleeping measured slower on a loaded machine, where the
+// watcher takes the processor that the driver side needs.
+class InputBuffer {
+ public:
+  explicit InputBuffer(int fd) : fd_(fd), data_(kSize) {}
+
+  bool Take(void* out, std::size_t length) {
+    auto* p = static_cast<std::uint8_t*>(out);
+    while (length > 0) {
+      if (begin_ == end_) {
+        if (length >= kSize) return wire::RecvAll(fd_, p, length);
+        if (!Refill()) return false;
+      }
+      const std::size_t n = std::min(length, end_ - begin_);
+      std::memcpy(p, data_.data() + begin_, n);
+      begin_ += n;
+      p += n;
+      length -= n;
+    }
+    return true;
   }
+
+ private:
+  static constexpr std::size_t kSize = 64 * 1024;
+
+  bool Refill() {
+    begin_ = end_ = 0;
+    for (;;) {
+      const ssize_t n = ::recv(fd_, data_.data(), kSize, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      end_ = static_cast<std::size_t>(n);
+      return true;
+    }
+  }
+
+  int fd_;
+  std::vector<std::uint8_t> data_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
+// A pipe answer: to the oldest waiting read, else into the queue.
+void DeliverAnswer(IoState& io, Connection& connection, std::vector<std::uint8_t>* answer) {
+  std::lock_guard<std::mutex> lock(io.mutex);
+  if (connection.dead) return;
+  if (connection.pipeReads.empty()) {
+    connection.answers.push_back(std::move(*answer));
+    answer->clear();
+    return;
+  }
+  const PendingRequest read = connection.pipeReads.front();
+  connection.pipeReads.pop_front();
+  EndRequest(io, read, kErrorSuccess, FillRead(read, *answer));
 }
 
 void ReaderLoop(std::shared_ptr<Connection> connection) {
   IoState& io = Io();
+  InputBuffer input(connection->fd);
   std::vector<std::uint8_t> payload;
   for (;;) {
     wire::Reply reply{};
-    AwaitInput(connection->fd);
-    if (!wire::RecvAll(connection->fd, &reply, sizeof(reply))) break;
-    if (reply.type != wire::kComplete || reply.length > wire::kMaxPayload) break;
+    if (!input.Take(&reply, sizeof(reply))) break;
+    if ((reply.type != wire::kComplete && reply.type != wire::kAnswer) ||
+        reply.length > wire::kMaxPayload) {
+      break;
+    }
     payload.resize(reply.length);
-    if (reply.length > 0 && !wire::RecvAll(connection->fd, payload.data(), reply.length)) break;
+    if (reply.length > 0 && !input.Take(payload.data(), reply.length)) break;
+    if (reply.type == wire::kAnswer) {
+      DeliverAnswer(io, *connection, &payload);
+      continue;
+    }
     std::lock_guard<std::mutex> lock(io.mutex);
     const auto it = connection->pending.find(reply.id);
     if (it == connection->pending.end()) continue;  // ended here already (closed)
@@ -255,7 +333,7 @@ int OpenNode(const char* path, std::uint32_t* error) {
   // The handshake is bounded, so a hung driver cannot hold the caller.
   timeval limit{5, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
-  const wire::Request open{wire::kOpen, 0, 0, 0, 0};
+  const wire::Request open{wire::kOpen, 0, wire::kOpenPushAnswers, 0, 0};
   wire::Reply reply{};
   if (!wire::SendAll(fd, &open, sizeof(open)) || !wire::RecvAll(fd, &reply, sizeof(reply)) ||
       reply.type != wire::kOpened) {
@@ -348,14 +426,58 @@ bool DeviceIoControl(Handle handle, std::uint32_t code, const void* in, std::uin
   return Submit(handle, wire::kIoctl, code, in, inLength, out, outLength, overlapped);
 }
 
+namespace {
+
+// Checks a pipe read's arguments and resets its event. Null (LastError set)
+// when it cannot start.
+std::shared_ptr<Connection> StartPipeRead(Handle handle, const void* buffer,
+                                          std::uint32_t length, Overlapped* overlapped) {
+  auto connection = FindConnection(handle);
+  if (!connection) {
+    posix::SetLastError(kErrorInvalidHandle);
+    return nullptr;
+  }
+  if (overlapped == nullptr || (length > 0 && buffer == nullptr) || length > wire::kMaxPayload) {
+    posix::SetLastError(kErrorInvalidParameter);
+    return nullptr;
+  }
+  ResetEvent(overlapped->event);
+  return connection;
+}
+
+bool FailedAtOnce(Overlapped* overlapped, std::uint32_t error) {
+  overlapped->internal = Pack(error, 0);
+  posix::SetLastError(error);
+  return false;
+}
+
+}  // namespace
+
 bool WriteFile(Handle handle, const void* data, std::uint32_t length, Overlapped* overlapped) {
   return Submit(handle, wire::kWrite, 0, data, length, nullptr, 0, overlapped);
 }
 
+// A read reports pending like every request of the POSIX driver, so its
+// caller takes one path whatever the timing; with an answer queued it has
+// ended before it returns and its event is set.
 bool ReadFile(Handle handle, void* buffer, std::uint32_t length, std::uint32_t* count,
               Overlapped* overlapped) {
   if (count != nullptr) *count = 0;
-  return Submit(handle, wire::kRead, 0, nullptr, 0, buffer, length, overlapped);
+  const auto connection = StartPipeRead(handle, buffer, length, overlapped);
+  if (!connection) return false;
+  const PendingRequest read{overlapped, buffer, length};
+  IoState& io = Io();
+  std::lock_guard<std::mutex> lock(io.mutex);
+  if (connection->dead) return FailedAtOnce(overlapped, connection->deathStatus);
+  if (connection->answers.empty()) {
+    connection->pipeReads.push_back(read);
+    overlapped->internal = Pack(kErrorIoPending, 0);
+  } else {
+    EndRequest(io, read, kErrorSuccess, FillRead(read, connection->answers.front()));
+    connection->answers.pop_front();
+  }
+  posix::SetLastError(kErrorIoPending);
+  return false;
 }
 
 bool GetOverlappedResult(Handle, Overlapped* overlapped, std::uint32_t* count, bool wait) {
@@ -384,13 +506,27 @@ bool CancelIoEx(Handle handle, Overlapped* overlapped) {
     return false;
   }
   std::vector<std::uint32_t> ids;
+  bool endedHere = false;
   {
-    std::lock_guard<std::mutex> lock(Io().mutex);
+    IoState& io = Io();
+    std::lock_guard<std::mutex> lock(io.mutex);
     for (const auto& [id, request] : connection->pending) {
       if (overlapped == nullptr || request.overlapped == overlapped) ids.push_back(id);
     }
+    // Waiting pipe reads live here only; they end at once.
+    auto& reads = connection->pipeReads;
+    for (auto it = reads.begin(); it != reads.end();) {
+      if (overlapped == nullptr || it->overlapped == overlapped) {
+        EndRequest(io, *it, kErrorOperationAborted, 0);
+        it = reads.erase(it);
+        endedHere = true;
+      } else {
+        ++it;
+      }
+    }
   }
   if (ids.empty()) {
+    if (endedHere) return true;
     posix::SetLastError(kErrorNotFound);
     return false;
   }

@@ -4,19 +4,26 @@
 //
 //   library -> driver                              driver -> library
 //   ------------------------------------------     ------------------------------------------
-//   Request{kOpen,   0,  0,    0,     0}           Reply{kOpened,   0,  status, 0,   0}
+//   Request{kOpen,   0,  mode, 0,     0}           Reply{kOpened,   0,  status, 0,   0}
 //   Request{kIoctl,  id, code, inLen, outLen}+in   Reply{kComplete, id, status, n,   n}+n bytes
 //   Request{kWrite,  id, 0,    len,   0}+frame     Reply{kComplete, id, status, len, 0}
 //   Request{kRead,   id, 0,    0,     maxLen}      Reply{kComplete, id, status, n,   n}+n bytes
 //   Request{kCancel, id, 0,    0,     0}           the request's own kComplete, if it is
 //                                                  still pending: status aborted, no bytes
+//   (kOpenPushAnswers only)                        Reply{kAnswer,   0,  0,      n,   n}+n bytes
 //
 // OPEN comes first and once: status kErrorSuccess, kErrorAccessDenied (the
-// adapter is open on another connection) or kErrorDeviceNotConnected. Every
-// request gets exactly one kComplete, in any order; status is one of the
-// platform error numbers (kErrorSuccess on success). A request id is chosen
-// by the library and unique on its connection. The driver closing the
-// connection (the adapter was removed) ends every request still pending.
+// adapter is open on another connection) or kErrorDeviceNotConnected. Its
+// mode kOpenPushAnswers moves the data pipe's buffer to the host: the driver
+// sends each pipe answer unsolicited, in order, as soon as it exists; an
+// answer the firmware gives at once travels in the same message as, and
+// ahead of, the completion of the WRITE that caused it. Such a connection
+// sends no READ. Mode kOpenPlain keeps the answers in the driver for READ.
+// Every request gets exactly one kComplete, in any order;
+// status is one of the platform error numbers (kErrorSuccess on success). A
+// request id is chosen by the library and unique on its connection. The
+// driver closing the connection (the adapter was removed) ends every
+// request still pending.
 #ifndef QUARNEL_PLATFORM_POSIX_DRIVER_WIRE_H
 #define QUARNEL_PLATFORM_POSIX_DRIVER_WIRE_H
 
@@ -38,15 +45,21 @@ enum RequestType : std::uint32_t {
   kCancel = 5,
 };
 
+enum OpenMode : std::uint32_t {
+  kOpenPlain = 0,
+  kOpenPushAnswers = 1,
+};
+
 enum ReplyType : std::uint32_t {
   kOpened = 0x81,
   kComplete = 0x82,
+  kAnswer = 0x83,
 };
 
 struct Request {
   std::uint32_t type;
   std::uint32_t id;
-  std::uint32_t code;       // kIoctl: the I/O control code
+  std::uint32_t code;       // kIoctl: the I/O control code; kOpen: the OpenMode
   std::uint32_t inLength;   // payload bytes that follow
   std::uint32_t outLength;  // most bytes the reply may carry
 };
@@ -76,15 +89,14 @@ inline bool SendAll(int fd, const void* data, std::size_t length) {
   return true;
 }
 
-// A header and its payload in one send, so the receiver wakes once.
-inline bool SendWithPayload(int fd, const void* header, std::size_t headerLength,
-                            const void* payload, std::size_t payloadLength) {
-  iovec parts[2] = {{const_cast<void*>(header), headerLength},
-                    {const_cast<void*>(payload), payloadLength}};
+// Several buffers in one send, so the receiver wakes once. `parts` is
+// consumed.
+inline bool SendParts(int fd, iovec* parts, std::size_t count) {
   msghdr message{};
   message.msg_iov = parts;
-  message.msg_iovlen = payloadLength > 0 ? 2 : 1;
-  std::size_t left = headerLength + payloadLength;
+  message.msg_iovlen = count;
+  std::size_t left = 0;
+  for (std::size_t i = 0; i < count; ++i) left += parts[i].iov_len;
   while (left > 0) {
     const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
@@ -103,6 +115,14 @@ inline bool SendWithPayload(int fd, const void* header, std::size_t headerLength
     }
   }
   return true;
+}
+
+// A header and its payload in one send.
+inline bool SendWithPayload(int fd, const void* header, std::size_t headerLength,
+                            const void* payload, std::size_t payloadLength) {
+  iovec parts[2] = {{const_cast<void*>(header), headerLength},
+                    {const_cast<void*>(payload), payloadLength}};
+  return SendParts(fd, parts, payloadLength > 0 ? 2 : 1);
 }
 
 inline bool RecvAll(int fd, void* data, std::size_t length) {

@@ -19,21 +19,6 @@ struct EventObject {
   std::atomic<bool> signalled{false};  // written under the mutex
 };
 
-// A waiter first watches the flag this long before it sleeps: a device
-// request ends within a few tens of microseconds, sooner than a sleeping
-// thread is woken.
-constexpr auto kSpin = std::chrono::microseconds(50);
-
-bool SpinUntilSignalled(const EventObject& object, std::chrono::microseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  do {
-    for (int i = 0; i < 64; ++i) {
-      if (object.signalled.load(std::memory_order_acquire)) return true;
-    }
-  } while (std::chrono::steady_clock::now() < end);
-  return false;
-}
-
 struct EventRegistry {
   std::mutex mutex;
   std::unordered_map<Event, std::shared_ptr<EventObject>> events;
@@ -84,9 +69,6 @@ std::uint32_t WaitForSingleObject(Event event, std::uint32_t ms) {
   if (!object) {
     posix::SetLastError(kErrorInvalidHandle);
     return kWaitFailed;
-  }
-  if (ms != 0 && SpinUntilSignalled(*object, kSpin)) {
-    return kWaitObject0;
   }
   std::unique_lock<std::mutex> lock(object->mutex);
   if (ms == kInfinite) {

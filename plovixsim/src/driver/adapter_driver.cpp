@@ -25,6 +25,7 @@ struct AdapterDriver::Connection {
   std::mutex sendMutex;
   std::thread thread;
   std::atomic<bool> finished{false};
+  bool pushAnswers = false;  // kOpenPushAnswers: pipe answers go out unsolicited
 };
 
 AdapterDriver::AdapterDriver(std::string serial, bool upgrade,
@@ -134,10 +135,33 @@ void AdapterDriver::Complete(Connection& connection, std::uint32_t id, std::uint
   wire::SendWithPayload(connection.fd, &reply, sizeof(reply), data, length);
 }
 
+void AdapterDriver::Push(Connection& connection, const Bytes& answer) {
+  const auto length = static_cast<std::uint32_t>(answer.size());
+  const wire::Reply reply{wire::kAnswer, 0, platform::kErrorSuccess, length, length};
+  std::lock_guard<std::mutex> lock(connection.sendMutex);
+  if (connection.fd < 0) return;
+  wire::SendWithPayload(connection.fd, &reply, sizeof(reply), answer.data(), length);
+}
+
+// The answer ahead of its write's completion, in one message: the host has
+// queued the answer by the time it sees the write end.
+void AdapterDriver::PushAndComplete(Connection& connection, const Bytes& answer, std::uint32_t id,
+                                    std::uint32_t written) {
+  const auto length = static_cast<std::uint32_t>(answer.size());
+  const wire::Reply pushed{wire::kAnswer, 0, platform::kErrorSuccess, length, length};
+  const wire::Reply complete{wire::kComplete, id, platform::kErrorSuccess, written, 0};
+  iovec parts[3] = {{const_cast<wire::Reply*>(&pushed), sizeof(pushed)},
+                    {const_cast<std::uint8_t*>(answer.data()), length},
+                    {const_cast<wire::Reply*>(&complete), sizeof(complete)}};
+  std::lock_guard<std::mutex> lock(connection.sendMutex);
+  if (connection.fd < 0) return;
+  wire::SendParts(connection.fd, parts, 3);
+}
+
 void AdapterDriver::ConnectionLoop(std::shared_ptr<Connection> connection) {
   wire::Request request{};
   if (wire::RecvAll(connection->fd, &request, sizeof(request)) && request.type == wire::kOpen &&
-      Open(connection)) {
+      Open(connection, request.code)) {
     Bytes in;
     while (wire::RecvAll(connection->fd, &request, sizeof(request))) {
       if (request.inLength > wire::kMaxPayload || request.outLength > wire::kMaxPayload) break;
@@ -153,7 +177,7 @@ void AdapterDriver::ConnectionLoop(std::shared_ptr<Connection> connection) {
 }
 
 // The exclusive open: the first connection wins until it closes.
-bool AdapterDriver::Open(const std::shared_ptr<Connection>& connection) {
+bool AdapterDriver::Open(const std::shared_ptr<Connection>& connection, std::uint32_t mode) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::uint32_t status = platform::kErrorSuccess;
   if (removed_) {
@@ -162,10 +186,20 @@ bool AdapterDriver::Open(const std::shared_ptr<Connection>& connection) {
     status = platform::kErrorAccessDenied;
   } else {
     owner_ = connection;
+    connection->pushAnswers = mode == wire::kOpenPushAnswers;
   }
   const wire::Reply reply{wire::kOpened, 0, status, 0, 0};
-  std::lock_guard<std::mutex> sendLock(connection->sendMutex);
-  return wire::SendAll(connection->fd, &reply, sizeof(reply)) && status == platform::kErrorSuccess;
+  {
+    std::lock_guard<std::mutex> sendLock(connection->sendMutex);
+    if (!wire::SendAll(connection->fd, &reply, sizeof(reply))) return false;
+  }
+  if (status != platform::kErrorSuccess) return false;
+  // Answers left in the pipe by an earlier open move to the host in order.
+  if (connection->pushAnswers) {
+    for (const Bytes& answer : answers_) Push(*connection, answer);
+    answers_.clear();
+  }
+  return true;
 }
 
 // The connection ended: its pending requests go with it, and so does the open.
@@ -315,10 +349,14 @@ void AdapterDriver::BulkWrite(const std::shared_ptr<Connection>& connection, std
   std::optional<Bytes> answer;
   std::uint32_t delayMs = 0;
   if (!Process(FrameKind::kBulk, frame, &answer, &delayMs)) return;
+  const auto written = static_cast<std::uint32_t>(frame.size());
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    Complete(*connection, id, platform::kErrorSuccess, static_cast<std::uint32_t>(frame.size()),
-             nullptr, 0);
+    if (answer && delayMs == 0 && connection->pushAnswers && owner_ == connection) {
+      PushAndComplete(*connection, *answer, id, written);
+      return;
+    }
+    Complete(*connection, id, platform::kErrorSuccess, written, nullptr, 0);
   }
   if (!answer) return;
   if (delayMs > 0) {
@@ -328,10 +366,15 @@ void AdapterDriver::BulkWrite(const std::shared_ptr<Connection>& connection, std
   }
 }
 
-// An answer goes to the oldest pending read, else waits in the pipe.
+// An answer goes to the host of a pushing open, else to the oldest pending
+// read, else waits in the pipe.
 void AdapterDriver::QueueAnswer(Bytes answer) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (removed_) return;
+  if (owner_ != nullptr && owner_->pushAnswers) {
+    Push(*owner_, answer);
+    return;
+  }
   if (pipeReads_.empty()) {
     answers_.push_back(std::move(answer));
     return;

@@ -5,7 +5,8 @@
 //   request              completes
 //   -------------------  ---------------------------------------------------
 //   OPEN                 at once: OK, or BUSY while another connection holds
-//                        the open, or gone after removal
+//                        the open, or gone after removal; an open that asks
+//                        for pushed answers gets the answers already queued
 //   IOCTL_CONTROL_WRITE  once the firmware has the request; its reply (or
 //                        none) becomes the latest control reply
 //   IOCTL_CONTROL_READ   with the latest control reply; pending while there
@@ -15,7 +16,10 @@
 //   IOCTL_DRIVER_VERSION at once with the driver's "version;date" text
 //   other codes          at once, failed (kErrorInvalidFunction)
 //   pipe WRITE           once the firmware has the frame; its answer joins
-//                        the answer queue
+//                        the answer queue. On a pushing open the answer goes
+//                        to the host unsolicited, in order, as soon as it
+//                        exists, in the same message as the write's
+//                        completion and ahead of it when it exists at once
 //   pipe READ            with the next queued answer (one per read, cut to
 //                        the read's length); pending while the queue is empty
 //   CANCEL(id)           ends that request aborted, if it is still pending
@@ -82,7 +86,7 @@ class AdapterDriver {
   };
 
   void ConnectionLoop(std::shared_ptr<Connection> connection);
-  bool Open(const std::shared_ptr<Connection>& connection);
+  bool Open(const std::shared_ptr<Connection>& connection, std::uint32_t mode);
   void Closed(const std::shared_ptr<Connection>& connection);
   void Dispatch(const std::shared_ptr<Connection>& connection, std::uint32_t type,
                 std::uint32_t id, std::uint32_t code, const Bytes& in, std::uint32_t outLength);
@@ -103,6 +107,12 @@ class AdapterDriver {
   // Sends one completion; caller holds mutex_.
   static void Complete(Connection& connection, std::uint32_t id, std::uint32_t status,
                        std::uint32_t count, const std::uint8_t* data, std::uint32_t length);
+  // Sends one pipe answer unsolicited to a pushing open; caller holds mutex_.
+  static void Push(Connection& connection, const Bytes& answer);
+  // Push, then the completion of the pipe write `id`, in one message;
+  // caller holds mutex_.
+  static void PushAndComplete(Connection& connection, const Bytes& answer, std::uint32_t id,
+                              std::uint32_t written);
 
   const std::string serial_;
   const std::function<void()> requestRemoval_;
