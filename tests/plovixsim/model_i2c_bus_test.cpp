@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "plovixsim/eeprom_24cxx.h"
 #include "plovixsim/i2c_bus.h"
@@ -56,6 +57,53 @@ TEST(RegisterSlave, PointerThenAutoIncrementingWritesAndReads) {
   EXPECT_EQ(bus.ReadByte(), 0x03);
   EXPECT_EQ(bus.ReadByte(), 0x00);
   bus.Stop();
+}
+
+// A block read gives what as many single reads give, wrapping at the end of
+// the register file and rolling over at the end of the chip; an idle bus
+// reads the pull-ups.
+TEST(I2cBus, BlockReadsEqualSingleReads) {
+  struct Case {
+    const char* name;
+    std::uint8_t address;
+    std::uint8_t pointer[2];
+    int pointerBytes;
+    std::size_t count;
+  };
+  const Case cases[] = {
+      {"register slave across its wrap", 0x40, {0xF0}, 1, 600},
+      {"24C02 across the end of the chip", 0xA0, {0xF8}, 1, 300},
+      {"24C32 across the end of the chip", 0xA8, {0x0F, 0xF0}, 2, 5000},
+      {"nobody at the address", 0x70, {0x00}, 1, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto read = [&](bool block) {
+      I2cBus bus;
+      auto slave = std::make_unique<RegisterSlave>(0x40);
+      for (int i = 0; i < 256; ++i) slave->Registers()[i] = static_cast<std::uint8_t>(i * 7);
+      EXPECT_TRUE(bus.Attach(std::move(slave)));
+      auto small = std::make_unique<Eeprom24cxx>(kEepromParts[1], 0xA0);
+      auto large = std::make_unique<Eeprom24cxx>(kEepromParts[5], 0xA8);
+      for (std::size_t i = 0; i < small->Memory().size(); ++i) small->Memory()[i] = static_cast<std::uint8_t>(i);
+      for (std::size_t i = 0; i < large->Memory().size(); ++i) large->Memory()[i] = static_cast<std::uint8_t>(i >> 3);
+      EXPECT_TRUE(bus.Attach(std::move(small)));
+      EXPECT_TRUE(bus.Attach(std::move(large)));
+      std::vector<std::uint8_t> out(c.count);
+      if (bus.Start(c.address)) {
+        for (int i = 0; i < c.pointerBytes; ++i) bus.WriteByte(c.pointer[i]);
+      }
+      bus.Start(static_cast<std::uint8_t>(c.address | 1));
+      if (block) {
+        bus.ReadBlock(out.data(), out.size());
+      } else {
+        for (auto& byte : out) byte = bus.ReadByte();
+      }
+      bus.Stop();
+      return out;
+    };
+    EXPECT_EQ(read(true), read(false));
+  }
 }
 
 }  // namespace

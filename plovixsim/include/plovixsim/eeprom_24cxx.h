@@ -31,6 +31,7 @@ class Eeprom24cxx : public I2cSlave {
   void Start(std::uint8_t address) override;
   bool Write(std::uint8_t byte) override;
   std::uint8_t Read() override;
+  void ReadBlock(std::uint8_t* out, std::size_t count) override;
   void Stop() override;
   void Abandon() override;
   void Reset() override;

@@ -8,6 +8,7 @@
 #ifndef PLOVIXSIM_I2C_BUS_H
 #define PLOVIXSIM_I2C_BUS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,11 @@ class I2cSlave {
   virtual bool Write(std::uint8_t byte) = 0;
   // A byte read by the master.
   virtual std::uint8_t Read() = 0;
+  // `count` bytes read by the master in one run; the same as that many
+  // Read() calls, which slaves with a memory array do as block copies.
+  virtual void ReadBlock(std::uint8_t* out, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) out[i] = Read();
+  }
   // STOP ends the slave's transfer.
   virtual void Stop() = 0;
   // A START to another slave interrupted this one's transfer (no STOP).
@@ -50,6 +56,8 @@ class I2cBus {
   bool Start(std::uint8_t address);
   bool WriteByte(std::uint8_t byte);
   std::uint8_t ReadByte();
+  // `count` bytes read in a row, as many ReadByte() calls.
+  void ReadBlock(std::uint8_t* out, std::size_t count);
   void Stop();
   void Reset();
 

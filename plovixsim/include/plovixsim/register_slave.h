@@ -23,6 +23,7 @@ class RegisterSlave : public I2cSlave {
   void Start(std::uint8_t address) override;
   bool Write(std::uint8_t byte) override;
   std::uint8_t Read() override;
+  void ReadBlock(std::uint8_t* out, std::size_t count) override;
   void Stop() override { expectPointer_ = false; }
   void Abandon() override { expectPointer_ = false; }
   void Reset() override;

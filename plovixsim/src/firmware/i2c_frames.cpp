@@ -44,7 +44,7 @@ std::optional<Bytes> Transfer(FirmwareState& state, const Frame& frame) {
   Bytes answer(length + 2, 0x00);
   answer[0] = MOD_I2C;
   if (acked) {
-    for (std::size_t i = 0; i < length; ++i) answer[1 + i] = bus.ReadByte();
+    bus.ReadBlock(answer.data() + 1, length);
     answer[length + 1] = 256 - MOD_I2C;
   }
   bus.Stop();

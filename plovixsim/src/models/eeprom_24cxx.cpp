@@ -1,6 +1,7 @@
 #include "plovixsim/eeprom_24cxx.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 
 namespace plovixsim {
@@ -58,6 +59,21 @@ std::uint8_t Eeprom24cxx::Read() {
   const std::uint8_t byte = memory_[counter_];
   counter_ = (counter_ + 1) % part_.size;
   return byte;
+}
+
+// A sequential read rolls over at the end of the chip, as with single reads.
+void Eeprom24cxx::ReadBlock(std::uint8_t* out, std::size_t count) {
+  if (phase_ != Phase::kReading) {
+    std::memset(out, 0xFF, count);
+    return;
+  }
+  while (count > 0) {
+    const std::size_t run = std::min<std::size_t>(count, part_.size - counter_);
+    std::memcpy(out, memory_.data() + counter_, run);
+    counter_ = static_cast<std::uint32_t>((counter_ + run) % part_.size);
+    out += run;
+    count -= run;
+  }
 }
 
 void Eeprom24cxx::Stop() {

@@ -1,6 +1,7 @@
 #include "plovixsim/i2c_bus.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 
 namespace plovixsim {
@@ -50,6 +51,14 @@ bool I2cBus::Start(std::uint8_t address) {
 bool I2cBus::WriteByte(std::uint8_t byte) { return active_ ? active_->Write(byte) : false; }
 
 std::uint8_t I2cBus::ReadByte() { return active_ ? active_->Read() : 0xFF; }
+
+void I2cBus::ReadBlock(std::uint8_t* out, std::size_t count) {
+  if (active_) {
+    active_->ReadBlock(out, count);
+  } else {
+    std::memset(out, 0xFF, count);
+  }
+}
 
 void I2cBus::Stop() {
   if (active_) active_->Stop();

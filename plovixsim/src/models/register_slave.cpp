@@ -1,5 +1,7 @@
 #include "plovixsim/register_slave.h"
 
+#include <algorithm>
+#include <cstring>
 #include <cstdio>
 
 namespace plovixsim {
@@ -19,6 +21,17 @@ bool RegisterSlave::Write(std::uint8_t byte) {
 }
 
 std::uint8_t RegisterSlave::Read() { return registers_[pointer_++]; }
+
+// The pointer wraps at the last register, as with single reads.
+void RegisterSlave::ReadBlock(std::uint8_t* out, std::size_t count) {
+  while (count > 0) {
+    const std::size_t run = std::min<std::size_t>(count, registers_.size() - pointer_);
+    std::memcpy(out, registers_.data() + pointer_, run);
+    pointer_ = static_cast<std::uint8_t>(pointer_ + run);
+    out += run;
+    count -= run;
+  }
+}
 
 void RegisterSlave::Reset() {
   pointer_ = 0;
