@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "plovixsim/simulator.h"
+#include "bench_support.h"
 #include "quarnel.h"
 
 namespace {
@@ -62,26 +63,6 @@ void BM_LibraryEepromWrite(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kEepromSize);
 }
 
-bool SendAll(int fd, const std::uint8_t* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::send(fd, data, length, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool RecvAll(int fd, std::uint8_t* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::recv(fd, data, length, 0);
-    if (n <= 0) return false;
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // A socket pair whose other end answers every request of `in` bytes with
 // `out` bytes; `transfers` round trips per iteration.
 void RawRoundTrips(benchmark::State& state, std::size_t in, std::size_t out, int transfers,
@@ -93,13 +74,13 @@ void RawRoundTrips(benchmark::State& state, std::size_t in, std::size_t out, int
   }
   std::thread peer([fd = fds[1], in, out] {
     std::vector<std::uint8_t> request(in), answer(out, 0x5A);
-    while (RecvAll(fd, request.data(), in) && SendAll(fd, answer.data(), out)) {
+    while (bench::RecvAll(fd, request.data(), in) && bench::SendAll(fd, answer.data(), out)) {
     }
   });
   std::vector<std::uint8_t> request(in, 0x81), answer(out);
   for (auto _ : state) {
     for (int i = 0; i < transfers; ++i) {
-      if (!SendAll(fds[0], request.data(), in) || !RecvAll(fds[0], answer.data(), out)) {
+      if (!bench::SendAll(fds[0], request.data(), in) || !bench::RecvAll(fds[0], answer.data(), out)) {
         state.SkipWithError("socket transfer failed");
         break;
       }
@@ -125,42 +106,10 @@ BENCHMARK(BM_RawI2cRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_LibraryEepromWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawEepromWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.benchmark_name();
-      realTimes[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> realTimes;
-};
-
-// False when one of the two was not measured.
-bool PrintRatio(RatioReporter& reporter, const char* what, const char* library, const char* raw,
-                const char* target) {
-  const double a = reporter.realTimes[library];
-  const double b = reporter.realTimes[raw];
-  if (a <= 0 || b <= 0) return false;
-  std::printf("%s: library / raw socket = %.2fx%s\n", what, a / b, target);
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The library maps its device table when it is loaded, so a private
-  // device directory must be in the environment before the program starts.
-  if (std::getenv("QUARNEL_DEVICE_DIR") == nullptr) {
-    char dir[] = "/tmp/plovix-bench.XXXXXX";
-    if (::mkdtemp(dir) == nullptr) return 1;
-    ::setenv("QUARNEL_DEVICE_DIR", dir, 1);
-    ::setenv("PLOVIX_BENCH_OWN_DIR", "1", 1);
-    ::execv("/proc/self/exe", argv);
-    return 1;
-  }
+  bench::EnsurePrivateDeviceDirectory(argv);
   benchmark::Initialize(&argc, argv);
   int status = 0;
   {
@@ -172,29 +121,19 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "no I2C slaves: %s\n", error.c_str());
       return 1;
     }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((deviceIndex = TAQIO_OpenDevice()) == NO_DEVICE &&
-           std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (deviceIndex == NO_DEVICE) {
-      std::fprintf(stderr, "the library did not open the simulated adapter\n");
-      return 1;
-    }
-    RatioReporter reporter;
+    deviceIndex = bench::OpenSimulatedAdapter();
+    if (deviceIndex == NO_DEVICE) return 1;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const bool read = PrintRatio(reporter, "65535-byte I2C read", "BM_LibraryI2cRead",
+    const bool read = bench::PrintRatio(reporter, "65535-byte I2C read", "BM_LibraryI2cRead",
                                  "BM_RawI2cRead", " (target <= 1.2x)");
-    const bool write = PrintRatio(reporter, "64 KiB EEPROM write", "BM_LibraryEepromWrite",
+    const bool write = bench::PrintRatio(reporter, "64 KiB EEPROM write", "BM_LibraryEepromWrite",
                                   "BM_RawEepromWrite", "");
     if (!read && !write) status = 1;
     TAQIO_CloseDevice(deviceIndex);
     sim.Shutdown();
   }
   benchmark::Shutdown();
-  if (std::getenv("PLOVIX_BENCH_OWN_DIR") != nullptr) {
-    std::error_code ignored;
-    std::filesystem::remove_all(std::getenv("QUARNEL_DEVICE_DIR"), ignored);
-  }
+  bench::RemovePrivateDeviceDirectory();
   return status;
 }

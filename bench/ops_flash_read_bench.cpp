@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "plovixsim/simulator.h"
+#include "bench_support.h"
 #include "quarnel.h"
 
 namespace {
@@ -49,26 +50,6 @@ void BM_LibraryFlashRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFlashSize);
 }
 
-bool SendAll(int fd, const std::uint8_t* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::send(fd, data, length, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-bool RecvAll(int fd, std::uint8_t* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::recv(fd, data, length, 0);
-    if (n <= 0) return false;
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // The other end answers each request of a known size with its answer size.
 void BM_RawSocketTransfers(benchmark::State& state) {
   int fds[2];
@@ -79,17 +60,21 @@ void BM_RawSocketTransfers(benchmark::State& state) {
   std::thread peer([fd = fds[1]] {
     std::vector<std::uint8_t> in(kReadFrame), out(kReadAnswer, 0x5A);
     for (;;) {
-      if (!RecvAll(fd, in.data(), kReadFrame) || !SendAll(fd, out.data(), kReadAnswer)) break;
-      if (!RecvAll(fd, in.data(), kStatusFrame) || !SendAll(fd, out.data(), kStatusAnswer)) break;
+      if (!bench::RecvAll(fd, in.data(), kReadFrame) ||
+          !bench::SendAll(fd, out.data(), kReadAnswer) ||
+          !bench::RecvAll(fd, in.data(), kStatusFrame) ||
+          !bench::SendAll(fd, out.data(), kStatusAnswer)) {
+        break;
+      }
     }
   });
   std::vector<std::uint8_t> request(kReadFrame, 0x82), answer(kReadAnswer);
   for (auto _ : state) {
     for (std::uint32_t address = 0; address < kFlashSize; address += kBlock) {
-      if (!SendAll(fds[0], request.data(), kReadFrame) ||
-          !RecvAll(fds[0], answer.data(), kReadAnswer) ||
-          !SendAll(fds[0], request.data(), kStatusFrame) ||
-          !RecvAll(fds[0], answer.data(), kStatusAnswer)) {
+      if (!bench::SendAll(fds[0], request.data(), kReadFrame) ||
+          !bench::RecvAll(fds[0], answer.data(), kReadAnswer) ||
+          !bench::SendAll(fds[0], request.data(), kStatusFrame) ||
+          !bench::RecvAll(fds[0], answer.data(), kStatusAnswer)) {
         state.SkipWithError("socket transfer failed");
         break;
       }
@@ -105,32 +90,10 @@ void BM_RawSocketTransfers(benchmark::State& state) {
 BENCHMARK(BM_LibraryFlashRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawSocketTransfers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.benchmark_name();
-      realTimes[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> realTimes;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The library maps its device table when it is loaded, so a private
-  // device directory must be in the environment before the program starts.
-  if (std::getenv("QUARNEL_DEVICE_DIR") == nullptr) {
-    char dir[] = "/tmp/plovix-bench.XXXXXX";
-    if (::mkdtemp(dir) == nullptr) return 1;
-    ::setenv("QUARNEL_DEVICE_DIR", dir, 1);
-    ::setenv("PLOVIX_BENCH_OWN_DIR", "1", 1);
-    ::execv("/proc/self/exe", argv);
-    return 1;
-  }
+  bench::EnsurePrivateDeviceDirectory(argv);
   benchmark::Initialize(&argc, argv);
   int status = 0;
   {
@@ -141,30 +104,18 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "no flash: %s\n", error.c_str());
       return 1;
     }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((deviceIndex = TAQIO_OpenDevice()) == NO_DEVICE && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (deviceIndex == NO_DEVICE) {
-      std::fprintf(stderr, "the library did not open the simulated adapter\n");
-      return 1;
-    }
-    RatioReporter reporter;
+    deviceIndex = bench::OpenSimulatedAdapter();
+    if (deviceIndex == NO_DEVICE) return 1;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double library = reporter.realTimes["BM_LibraryFlashRead"];
-    const double raw = reporter.realTimes["BM_RawSocketTransfers"];
-    if (library > 0 && raw > 0) {
-      std::printf("library / raw socket = %.2fx (target <= 1.2x)\n", library / raw);
-    } else {
+    if (!bench::PrintRatio(reporter, "2 MiB flash read", "BM_LibraryFlashRead",
+                           "BM_RawSocketTransfers", " (target <= 1.2x)")) {
       status = 1;
     }
     TAQIO_CloseDevice(deviceIndex);
     sim.Shutdown();
   }
   benchmark::Shutdown();
-  if (std::getenv("PLOVIX_BENCH_OWN_DIR") != nullptr) {
-    std::error_code ignored;
-    std::filesystem::remove_all(std::getenv("QUARNEL_DEVICE_DIR"), ignored);
-  }
+  bench::RemovePrivateDeviceDirectory();
   return status;
 }

@@ -1,0 +1,102 @@
+// Pieces the library benchmarks share: whole-buffer socket I/O for the raw
+// baselines, a reporter that keeps each benchmark's real time so the ratio
+// can be printed, a private device directory, and opening the simulated
+// adapter.
+#ifndef PLOVIX_BENCH_SUPPORT_H
+#define PLOVIX_BENCH_SUPPORT_H
+
+#include <benchmark/benchmark.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quarnel.h"
+
+namespace bench {
+
+inline bool SendAll(int fd, const std::uint8_t* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::send(fd, data, length, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+inline bool RecvAll(int fd, std::uint8_t* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::recv(fd, data, length, 0);
+    if (n <= 0) return false;
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      const std::string name = run.benchmark_name();
+      realTimes[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> realTimes;
+};
+
+// Prints library / raw for two measured benchmarks; false when one of them
+// was not measured.
+inline bool PrintRatio(RatioReporter& reporter, const char* what, const char* library,
+                       const char* raw, const char* target) {
+  const double a = reporter.realTimes[library];
+  const double b = reporter.realTimes[raw];
+  if (a <= 0 || b <= 0) return false;
+  std::printf("%s: library / raw socket = %.2fx%s\n", what, a / b, target);
+  return true;
+}
+
+// The library maps its device table when it is loaded, so a private device
+// directory must be in the environment before the program starts: without
+// one, the program starts itself again with one. Returns only when set.
+inline void EnsurePrivateDeviceDirectory(char** argv) {
+  if (std::getenv("QUARNEL_DEVICE_DIR") != nullptr) return;
+  char dir[] = "/tmp/plovix-bench.XXXXXX";
+  if (::mkdtemp(dir) == nullptr) std::exit(1);
+  ::setenv("QUARNEL_DEVICE_DIR", dir, 1);
+  ::setenv("PLOVIX_BENCH_OWN_DIR", "1", 1);
+  ::execv("/proc/self/exe", argv);
+  std::exit(1);
+}
+
+inline void RemovePrivateDeviceDirectory() {
+  if (std::getenv("PLOVIX_BENCH_OWN_DIR") == nullptr) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(std::getenv("QUARNEL_DEVICE_DIR"), ignored);
+}
+
+// Waits (up to 10 s) until the library sees the plugged adapter and opens it.
+inline std::uint8_t OpenSimulatedAdapter() {
+  std::uint8_t index = NO_DEVICE;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((index = TAQIO_OpenDevice()) == NO_DEVICE && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (index == NO_DEVICE) std::fprintf(stderr, "the library did not open the simulated adapter\n");
+  return index;
+}
+
+}  // namespace bench
+
+#endif  // PLOVIX_BENCH_SUPPORT_H
