@@ -14,11 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "plovixsim/simulator.h"
 #include "quarnel.h"
 
 namespace bench {
@@ -95,6 +97,37 @@ inline std::uint8_t OpenSimulatedAdapter() {
   }
   if (index == NO_DEVICE) std::fprintf(stderr, "the library did not open the simulated adapter\n");
   return index;
+}
+
+// The body of a library benchmark's main: a simulator on a private device
+// directory with one adapter, set up by `attach` (false with `*error` when it
+// cannot be), opened into `*deviceIndex`; then the benchmarks, and `report`
+// prints their ratios (false when nothing could be measured).
+inline int RunAgainstSimulatedAdapter(
+    int argc, char** argv, std::uint8_t* deviceIndex,
+    const std::function<bool(plovixsim::AdapterFirmware&, std::string*)>& attach,
+    const std::function<bool(RatioReporter&)>& report) {
+  EnsurePrivateDeviceDirectory(argv);
+  benchmark::Initialize(&argc, argv);
+  int status = 0;
+  {
+    plovixsim::Simulator sim;
+    std::string error;
+    if (!attach(sim.Plug("BENCH00001"), &error)) {
+      std::fprintf(stderr, "cannot set up the adapter: %s\n", error.c_str());
+      return 1;
+    }
+    *deviceIndex = OpenSimulatedAdapter();
+    if (*deviceIndex == NO_DEVICE) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!report(reporter)) status = 1;
+    TAQIO_CloseDevice(*deviceIndex);
+    sim.Shutdown();
+  }
+  benchmark::Shutdown();
+  RemovePrivateDeviceDirectory();
+  return status;
 }
 
 }  // namespace bench

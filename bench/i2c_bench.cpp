@@ -6,19 +6,13 @@
 // back). Prints both ratios.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "plovixsim/simulator.h"
 #include "bench_support.h"
+#include "plovixsim/simulator.h"
 #include "quarnel.h"
 
 namespace {
@@ -109,31 +103,17 @@ BENCHMARK(BM_RawEepromWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  bench::EnsurePrivateDeviceDirectory(argv);
-  benchmark::Initialize(&argc, argv);
-  int status = 0;
-  {
-    plovixsim::Simulator sim;
-    plovixsim::AdapterFirmware& firmware = sim.Plug("BENCH00001");
-    std::string error;
-    if (!firmware.AttachRegisterSlave(kRegisters, &error) ||
-        !firmware.AttachEeprom(kChip24C512, kEeprom, &error)) {
-      std::fprintf(stderr, "no I2C slaves: %s\n", error.c_str());
-      return 1;
-    }
-    deviceIndex = bench::OpenSimulatedAdapter();
-    if (deviceIndex == NO_DEVICE) return 1;
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const bool read = bench::PrintRatio(reporter, "65535-byte I2C read", "BM_LibraryI2cRead",
-                                 "BM_RawI2cRead", " (target <= 1.2x)");
-    const bool write = bench::PrintRatio(reporter, "64 KiB EEPROM write", "BM_LibraryEepromWrite",
-                                  "BM_RawEepromWrite", "");
-    if (!read && !write) status = 1;
-    TAQIO_CloseDevice(deviceIndex);
-    sim.Shutdown();
-  }
-  benchmark::Shutdown();
-  bench::RemovePrivateDeviceDirectory();
-  return status;
+  return bench::RunAgainstSimulatedAdapter(
+      argc, argv, &deviceIndex,
+      [](plovixsim::AdapterFirmware& firmware, std::string* error) {
+        return firmware.AttachRegisterSlave(kRegisters, error) &&
+               firmware.AttachEeprom(kChip24C512, kEeprom, error);
+      },
+      [](bench::RatioReporter& reporter) {
+        const bool read = bench::PrintRatio(reporter, "65535-byte I2C read", "BM_LibraryI2cRead",
+                                            "BM_RawI2cRead", " (target <= 1.2x)");
+        const bool write = bench::PrintRatio(reporter, "64 KiB EEPROM write",
+                                             "BM_LibraryEepromWrite", "BM_RawEepromWrite", "");
+        return read || write;
+      });
 }

@@ -4,20 +4,13 @@
 // sizes (9 bytes out, 4098 back; 6 out, 3 back). Prints the ratio.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <map>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "plovixsim/simulator.h"
 #include "bench_support.h"
+#include "plovixsim/simulator.h"
 #include "quarnel.h"
 
 namespace {
@@ -93,29 +86,13 @@ BENCHMARK(BM_RawSocketTransfers)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  bench::EnsurePrivateDeviceDirectory(argv);
-  benchmark::Initialize(&argc, argv);
-  int status = 0;
-  {
-    plovixsim::Simulator sim;
-    plovixsim::AdapterFirmware& firmware = sim.Plug("BENCH00001");
-    std::string error;
-    if (!firmware.AttachSpiFlash("2M", false, &error)) {
-      std::fprintf(stderr, "no flash: %s\n", error.c_str());
-      return 1;
-    }
-    deviceIndex = bench::OpenSimulatedAdapter();
-    if (deviceIndex == NO_DEVICE) return 1;
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (!bench::PrintRatio(reporter, "2 MiB flash read", "BM_LibraryFlashRead",
-                           "BM_RawSocketTransfers", " (target <= 1.2x)")) {
-      status = 1;
-    }
-    TAQIO_CloseDevice(deviceIndex);
-    sim.Shutdown();
-  }
-  benchmark::Shutdown();
-  bench::RemovePrivateDeviceDirectory();
-  return status;
+  return bench::RunAgainstSimulatedAdapter(
+      argc, argv, &deviceIndex,
+      [](plovixsim::AdapterFirmware& firmware, std::string* error) {
+        return firmware.AttachSpiFlash("2M", false, error);
+      },
+      [](bench::RatioReporter& reporter) {
+        return bench::PrintRatio(reporter, "2 MiB flash read", "BM_LibraryFlashRead",
+                                 "BM_RawSocketTransfers", " (target <= 1.2x)");
+      });
 }

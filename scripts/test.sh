@@ -12,7 +12,6 @@ ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
 "$root/scripts/build.sh" build-asan -DPLOVIX_SANITIZE=address,undefined -DPLOVIX_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp" \
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
 
 "$root/scripts/test-tsan.sh"

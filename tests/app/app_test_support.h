@@ -17,12 +17,6 @@
 #include <gtest/gtest.h>
 #include <optional>
 
-// The system's font library keeps caches it never frees; they are not ours.
-extern "C" __attribute__((weak, used)) const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
 // Qt is not built for ThreadSanitizer: its own locks are invisible to it, so
 // the copies and allocations Qt makes under them (posting and taking events,
 // its paint threads) look like races. Accesses in our code stay checked.
@@ -69,9 +63,12 @@ public:
         dialogs.push_back(request);
         if (answers.empty())
             return std::nullopt;
-        std::optional<QString> answer = answers.front();
+        const bool chosen = answers.front().has_value();
+        const QString name = chosen ? *answers.front() : QString();
         answers.pop_front();
-        return answer;
+        if (!chosen)
+            return std::nullopt;
+        return name;
     }
 
     QStringList messages;

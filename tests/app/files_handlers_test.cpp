@@ -56,29 +56,29 @@ TEST_F(DataFileHandlers, SaveUsesTheDialogAsTheFormLeftIt)
     Put(form->Tessarel2, SAMPLE);
     seams.answers.push_back(InWorkDir("first"));
     form->Button18Click();
-    ASSERT_EQ(seams.requests.size(), 1u);
-    EXPECT_EQ(seams.requests[0].kind, FileDialogRequest::Kind::Save);
-    EXPECT_EQ(seams.requests[0].filter, "bin file (*.bin)|*.bin|all file (*.*)|*.*");
-    EXPECT_TRUE(seams.requests[0].overwritePrompt);
+    ASSERT_EQ(seams.dialogs.size(), 1u);
+    EXPECT_EQ(seams.dialogs[0].kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(seams.dialogs[0].filter, "bin file (*.bin)|*.bin|all file (*.*)|*.*");
+    EXPECT_TRUE(seams.dialogs[0].overwritePrompt);
 
     // The sample save changes the filter and leaves it; byte saves keep it.
     form->SaveDialog1->Filter = "sample file (*.txt)|*.txt|all file (*.*)|*.*";
     seams.answers.push_back(InWorkDir("second"));
     form->Button18Click();
-    ASSERT_EQ(seams.requests.size(), 2u);
-    EXPECT_EQ(seams.requests[1].filter, "sample file (*.txt)|*.txt|all file (*.*)|*.*");
+    ASSERT_EQ(seams.dialogs.size(), 2u);
+    EXPECT_EQ(seams.dialogs[1].filter, "sample file (*.txt)|*.txt|all file (*.*)|*.*");
 }
 
 TEST_F(DataFileHandlers, SaveOfAnEmptyEditorOrACancelledDialogDoesNothing)
 {
     form->Button5Click();
-    EXPECT_TRUE(seams.requests.empty());
+    EXPECT_TRUE(seams.dialogs.empty());
     EXPECT_TRUE(seams.messages.isEmpty());
 
     Put(form->Tessarel1, SAMPLE);
-    seams.answers.push_back(QString());
+    seams.answers.push_back(std::nullopt);
     form->Button5Click();
-    EXPECT_EQ(seams.requests.size(), 1u);
+    EXPECT_EQ(seams.dialogs.size(), 1u);
     EXPECT_TRUE(seams.messages.isEmpty());
     EXPECT_TRUE(QDir::current().entryList({"*.bin"}, QDir::Files).isEmpty());
 }
@@ -126,11 +126,11 @@ TEST_F(DataFileHandlers, HandlersActOnTheEditorsOfTheActiveSheet)
     // The GPIO sheet has no editors: nothing is asked, nothing changes.
     Put(form->Tessarel1, SAMPLE);
     form->PageControl1->setCurrentWidget(form->GPIO);
-    const std::size_t asked = seams.requests.size();
+    const std::size_t asked = seams.dialogs.size();
     form->Button2Click();
     form->Button5Click();
     form->Button6Click();
-    EXPECT_EQ(seams.requests.size(), asked);
+    EXPECT_EQ(seams.dialogs.size(), asked);
     EXPECT_EQ(form->Tessarel1->GetBufSize(), 3u);
 }
 
@@ -142,9 +142,9 @@ TEST_F(DataFileHandlers, LoadPutsARawFileInFrontOfTheWriteEditor)
     form->Button6Click();
     EXPECT_EQ(Contents(form->Tessarel2), (std::vector<std::uint8_t>{1, 2, 3, 0xAA, 0xBB}));
     EXPECT_TRUE(seams.messages.isEmpty());
-    ASSERT_EQ(seams.requests.size(), 1u);
-    EXPECT_EQ(seams.requests[0].kind, FileDialogRequest::Kind::Open);
-    EXPECT_EQ(seams.requests[0].filter, "bin file (*.bin)|*.bin|hex file (*.hex)|*.hex|all file (*.*)|*.*");
+    ASSERT_EQ(seams.dialogs.size(), 1u);
+    EXPECT_EQ(seams.dialogs[0].kind, FileDialogRequest::Kind::Open);
+    EXPECT_EQ(seams.dialogs[0].filter, "bin file (*.bin)|*.bin|hex file (*.hex)|*.hex|all file (*.*)|*.*");
 
     form->PageControl1->setCurrentWidget(form->SPI);
     seams.answers.push_back(InWorkDir("three.bin"));
@@ -198,7 +198,7 @@ TEST_F(DataFileHandlers, AFailedLoadLeavesTheWriteEditorUnchanged)
     }
 
     seams.messages.clear();
-    seams.answers.push_back(QString());
+    seams.answers.push_back(std::nullopt);
     form->Button6Click();
     EXPECT_TRUE(seams.messages.isEmpty());
     EXPECT_EQ(Contents(form->Tessarel2), SAMPLE);

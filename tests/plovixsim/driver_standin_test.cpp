@@ -39,20 +39,23 @@ class StandIn : public SimFixture {
     ASSERT_EQ(client->Open(), pf::kErrorSuccess);
   }
 
-  // A bulk frame of `module` written and its answer read back; nullopt when
-  // no answer came (the read is then cancelled).
+  // A bulk frame of `module` written and the answer it was pushed; nullopt
+  // when no answer came.
   std::optional<Bytes> Exchange(std::uint8_t module) {
     const std::uint32_t writeId = nextId++;
-    const std::uint32_t readId = nextId++;
     EXPECT_TRUE(client->Send(wire::kWrite, writeId, 0, {module, 0x10, 0, 0, 0, 1}, 0));
-    const auto written = client->Next(kDeadlineMs);
-    EXPECT_TRUE(written && written->id == writeId && written->status == pf::kErrorSuccess);
-    EXPECT_TRUE(client->Send(wire::kRead, readId, 0, {}, 64));
-    if (auto read = client->Next(kQuietMs)) return read->bytes;
-    EXPECT_TRUE(client->Send(wire::kCancel, readId, 0, {}, 0));
-    const auto cancelled = client->Next(kDeadlineMs);
-    EXPECT_TRUE(cancelled && cancelled->status == pf::kErrorOperationAborted);
-    return std::nullopt;
+    std::optional<Bytes> answered;
+    auto next = client->Next(kDeadlineMs);
+    if (next && next->type == wire::kAnswer) {
+      answered = next->bytes;
+      next = client->Next(kDeadlineMs);
+    }
+    EXPECT_TRUE(next && next->type == wire::kComplete && next->id == writeId &&
+                next->status == pf::kErrorSuccess);
+    if (!answered) {
+      if (auto late = client->Next(kQuietMs)) answered = late->bytes;
+    }
+    return answered;
   }
 
   Bytes answer{0x81, 0x05, 0x7F};
@@ -161,7 +164,6 @@ TEST_F(StandIn, ControlReadGetsTheLatestReplyAndWaitsWhileThereIsNone) {
 
 TEST_F(StandIn, RemovalEndsPendingRequestsAndClosesTheConnection) {
   ASSERT_TRUE(client->Send(wire::kIoctl, 1, quarnel::IOCTL_WAIT_TRIGGER, {}, 4));
-  ASSERT_TRUE(client->Send(wire::kRead, 2, 0, {}, 16));
   ASSERT_TRUE(client->Send(wire::kIoctl, 3, quarnel::IOCTL_DRIVER_VERSION, {}, 50));
   ASSERT_TRUE(client->Next(kDeadlineMs));  // the version: the others are pending now
   ASSERT_TRUE(sim.Unplug(kSerial));
@@ -170,22 +172,23 @@ TEST_F(StandIn, RemovalEndsPendingRequestsAndClosesTheConnection) {
     EXPECT_EQ(completion->status, pf::kErrorDeviceNotConnected);
     failed.push_back(completion->id);
   }
-  EXPECT_EQ(failed.size(), 2u);
+  EXPECT_EQ(failed.size(), 1u);
   EXPECT_FALSE(sim.Unplug(kSerial));
   EXPECT_THROW(sim.InjectFault("ZZZZZZZZZZ", 0x81, FaultKind::kShort), std::out_of_range);
 }
 
-// A pushing open gets each pipe answer unsolicited: an answer given at once
-// ahead of its write's completion, a late one on its own when it comes, and
-// answers left in the pipe by an earlier open as soon as it opens.
-TEST_F(StandIn, PushingOpenGetsAnswersUnsolicitedAndInOrder) {
+// The host gets each pipe answer unsolicited: an answer given at once ahead
+// of its write's completion, a late one on its own when it comes, and one
+// that came while nobody had the adapter open as soon as it is opened again.
+TEST_F(StandIn, AnswersArePushedToTheHostInOrder) {
+  sim.InjectFault(kSerial, 0x81, FaultKind::kLate, 1, 150);
   ASSERT_TRUE(client->Send(wire::kWrite, 1, 0, {0x81, 0x10, 0, 0, 0, 1}, 0));
   ASSERT_TRUE(client->Next(kDeadlineMs));
-  client.reset();  // the answer stays in the driver's pipe
+  client.reset();  // the late answer comes to the driver, or to the next open
   ASSERT_TRUE(WaitUntil([&] { return !sim.IsOpen(kSerial); }));
 
   client = std::make_unique<WireClient>(DeviceDirectory(), plovixsim::Simulator::NodeName(kSerial));
-  ASSERT_EQ(client->Open(wire::kOpenPushAnswers), pf::kErrorSuccess);
+  ASSERT_EQ(client->Open(), pf::kErrorSuccess);
   const auto left = client->Next(kDeadlineMs);
   ASSERT_TRUE(left);
   EXPECT_EQ(left->type, wire::kAnswer);

@@ -22,7 +22,7 @@
 namespace wire = quarnel::platform::wire;
 
 struct Completion {
-  std::uint32_t type;  // kComplete, or kAnswer on a pushing open
+  std::uint32_t type;  // kComplete, or kAnswer: a pipe answer
   std::uint32_t id;
   std::uint32_t status;
   std::uint32_t count;
@@ -50,8 +50,8 @@ class WireClient {
   bool connected() const { return fd_ >= 0; }
 
   // The OPEN handshake's status, or nullopt when the connection failed.
-  std::optional<std::uint32_t> Open(std::uint32_t mode = wire::kOpenPlain) {
-    const wire::Request open{wire::kOpen, 0, mode, 0, 0};
+  std::optional<std::uint32_t> Open() {
+    const wire::Request open{wire::kOpen, 0, 0, 0, 0};
     wire::Reply reply{};
     if (fd_ < 0 || !wire::SendAll(fd_, &open, sizeof(open)) ||
         !wire::RecvAll(fd_, &reply, sizeof(reply)) || reply.type != wire::kOpened) {

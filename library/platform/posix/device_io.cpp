@@ -123,8 +123,8 @@ void KillConnection(IoState& io, Connection& connection, std::uint32_t status) {
   connection.answers.clear();
 }
 
-// Hands one pipe answer to a read: cut to the read's length, then ended.
-// Caller holds the I/O mutex.
+// Copies one pipe answer into a read's buffer, cut to the read's length;
+// returns the count. Caller holds the I/O mutex.
 std::uint32_t FillRead(const PendingRequest& read, const std::vector<std::uint8_t>& answer) {
   const auto count =
       static_cast<std::uint32_t>(std::min<std::size_t>(read.outLength, answer.size()));
@@ -333,7 +333,7 @@ int OpenNode(const char* path, std::uint32_t* error) {
   // The handshake is bounded, so a hung driver cannot hold the caller.
   timeval limit{5, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
-  const wire::Request open{wire::kOpen, 0, wire::kOpenPushAnswers, 0, 0};
+  const wire::Request open{wire::kOpen, 0, 0, 0, 0};
   wire::Reply reply{};
   if (!wire::SendAll(fd, &open, sizeof(open)) || !wire::RecvAll(fd, &reply, sizeof(reply)) ||
       reply.type != wire::kOpened) {

@@ -4,22 +4,21 @@
 //
 //   library -> driver                              driver -> library
 //   ------------------------------------------     ------------------------------------------
-//   Request{kOpen,   0,  mode, 0,     0}           Reply{kOpened,   0,  status, 0,   0}
+//   Request{kOpen,   0,  0,    0,     0}           Reply{kOpened,   0,  status, 0,   0}
 //   Request{kIoctl,  id, code, inLen, outLen}+in   Reply{kComplete, id, status, n,   n}+n bytes
 //   Request{kWrite,  id, 0,    len,   0}+frame     Reply{kComplete, id, status, len, 0}
-//   Request{kRead,   id, 0,    0,     maxLen}      Reply{kComplete, id, status, n,   n}+n bytes
 //   Request{kCancel, id, 0,    0,     0}           the request's own kComplete, if it is
 //                                                  still pending: status aborted, no bytes
-//   (kOpenPushAnswers only)                        Reply{kAnswer,   0,  0,      n,   n}+n bytes
+//                                                  Reply{kAnswer,   0,  0,      n,   n}+n bytes
 //
 // OPEN comes first and once: status kErrorSuccess, kErrorAccessDenied (the
-// adapter is open on another connection) or kErrorDeviceNotConnected. Its
-// mode kOpenPushAnswers moves the data pipe's buffer to the host: the driver
-// sends each pipe answer unsolicited, in order, as soon as it exists; an
-// answer the firmware gives at once travels in the same message as, and
-// ahead of, the completion of the WRITE that caused it. Such a connection
-// sends no READ. Mode kOpenPlain keeps the answers in the driver for READ.
-// Every request gets exactly one kComplete, in any order;
+// adapter is open on another connection) or kErrorDeviceNotConnected. The
+// data pipe's buffer lives on the host: the driver sends each pipe answer
+// unsolicited (kAnswer), in order, as soon as it exists; an answer the
+// firmware gives at once travels in the same message as, and ahead of, the
+// completion of the WRITE that caused it. Answers that came while nobody had
+// the adapter open go to the next open right after kOpened. Every request
+// gets exactly one kComplete, in any order;
 // status is one of the platform error numbers (kErrorSuccess on success). A
 // request id is chosen by the library and unique on its connection. The
 // driver closing the connection (the adapter was removed) ends every
@@ -41,13 +40,7 @@ enum RequestType : std::uint32_t {
   kOpen = 1,
   kIoctl = 2,
   kWrite = 3,
-  kRead = 4,
   kCancel = 5,
-};
-
-enum OpenMode : std::uint32_t {
-  kOpenPlain = 0,
-  kOpenPushAnswers = 1,
 };
 
 enum ReplyType : std::uint32_t {
@@ -59,7 +52,7 @@ enum ReplyType : std::uint32_t {
 struct Request {
   std::uint32_t type;
   std::uint32_t id;
-  std::uint32_t code;       // kIoctl: the I/O control code; kOpen: the OpenMode
+  std::uint32_t code;       // kIoctl: the I/O control code
   std::uint32_t inLength;   // payload bytes that follow
   std::uint32_t outLength;  // most bytes the reply may carry
 };

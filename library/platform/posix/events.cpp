@@ -1,6 +1,5 @@
 // Manual-reset events: a registry of process-local event objects, each a
 // flag with its own mutex and condition variable.
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -16,7 +15,7 @@ namespace {
 struct EventObject {
   std::mutex mutex;
   std::condition_variable changed;
-  std::atomic<bool> signalled{false};  // written under the mutex
+  bool signalled = false;  // guarded by the mutex
 };
 
 struct EventRegistry {
@@ -72,11 +71,11 @@ std::uint32_t WaitForSingleObject(Event event, std::uint32_t ms) {
   }
   std::unique_lock<std::mutex> lock(object->mutex);
   if (ms == kInfinite) {
-    object->changed.wait(lock, [&] { return object->signalled.load(); });
+    object->changed.wait(lock, [&] { return object->signalled; });
     return kWaitObject0;
   }
   const bool signalled = object->changed.wait_for(lock, std::chrono::milliseconds(ms),
-                                                  [&] { return object->signalled.load(); });
+                                                  [&] { return object->signalled; });
   return signalled ? kWaitObject0 : kWaitTimeout;
 }
 

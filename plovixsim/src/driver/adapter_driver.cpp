@@ -25,7 +25,6 @@ struct AdapterDriver::Connection {
   std::mutex sendMutex;
   std::thread thread;
   std::atomic<bool> finished{false};
-  bool pushAnswers = false;  // kOpenPushAnswers: pipe answers go out unsolicited
 };
 
 AdapterDriver::AdapterDriver(std::string serial, bool upgrade,
@@ -75,7 +74,7 @@ void AdapterDriver::Remove() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     removed_ = true;
-    for (auto* list : {&controlReads_, &pipeReads_, &triggerWaits_}) {
+    for (auto* list : {&controlReads_, &triggerWaits_}) {
       for (const Pending& pending : *list) {
         Complete(*pending.connection, pending.id, platform::kErrorDeviceNotConnected, 0, nullptr,
                  0);
@@ -161,7 +160,7 @@ void AdapterDriver::PushAndComplete(Connection& connection, const Bytes& answer,
 void AdapterDriver::ConnectionLoop(std::shared_ptr<Connection> connection) {
   wire::Request request{};
   if (wire::RecvAll(connection->fd, &request, sizeof(request)) && request.type == wire::kOpen &&
-      Open(connection, request.code)) {
+      Open(connection)) {
     Bytes in;
     while (wire::RecvAll(connection->fd, &request, sizeof(request))) {
       if (request.inLength > wire::kMaxPayload || request.outLength > wire::kMaxPayload) break;
@@ -177,7 +176,7 @@ void AdapterDriver::ConnectionLoop(std::shared_ptr<Connection> connection) {
 }
 
 // The exclusive open: the first connection wins until it closes.
-bool AdapterDriver::Open(const std::shared_ptr<Connection>& connection, std::uint32_t mode) {
+bool AdapterDriver::Open(const std::shared_ptr<Connection>& connection) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::uint32_t status = platform::kErrorSuccess;
   if (removed_) {
@@ -186,7 +185,6 @@ bool AdapterDriver::Open(const std::shared_ptr<Connection>& connection, std::uin
     status = platform::kErrorAccessDenied;
   } else {
     owner_ = connection;
-    connection->pushAnswers = mode == wire::kOpenPushAnswers;
   }
   const wire::Reply reply{wire::kOpened, 0, status, 0, 0};
   {
@@ -194,18 +192,16 @@ bool AdapterDriver::Open(const std::shared_ptr<Connection>& connection, std::uin
     if (!wire::SendAll(connection->fd, &reply, sizeof(reply))) return false;
   }
   if (status != platform::kErrorSuccess) return false;
-  // Answers left in the pipe by an earlier open move to the host in order.
-  if (connection->pushAnswers) {
-    for (const Bytes& answer : answers_) Push(*connection, answer);
-    answers_.clear();
-  }
+  // Answers that came while nobody had the adapter open go to the host first.
+  for (const Bytes& answer : answers_) Push(*connection, answer);
+  answers_.clear();
   return true;
 }
 
 // The connection ended: its pending requests go with it, and so does the open.
 void AdapterDriver::Closed(const std::shared_ptr<Connection>& connection) {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (auto* list : {&controlReads_, &pipeReads_, &triggerWaits_}) {
+  for (auto* list : {&controlReads_, &triggerWaits_}) {
     list->erase(std::remove_if(list->begin(), list->end(),
                                [&](const Pending& p) { return p.connection == connection; }),
                 list->end());
@@ -225,17 +221,6 @@ void AdapterDriver::Dispatch(const std::shared_ptr<Connection>& connection, std:
     return;
   }
   std::unique_lock<std::mutex> lock(mutex_);
-  if (type == wire::kRead) {
-    if (answers_.empty()) {
-      pipeReads_.push_back(Pending{connection, id, outLength});
-      return;
-    }
-    const Bytes answer = std::move(answers_.front());
-    answers_.pop_front();
-    const auto length = std::min<std::uint32_t>(outLength, answer.size());
-    Complete(*connection, id, platform::kErrorSuccess, length, answer.data(), length);
-    return;
-  }
   if (type != wire::kIoctl) {
     Complete(*connection, id, platform::kErrorInvalidFunction, 0, nullptr, 0);
     return;
@@ -352,7 +337,7 @@ void AdapterDriver::BulkWrite(const std::shared_ptr<Connection>& connection, std
   const auto written = static_cast<std::uint32_t>(frame.size());
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (answer && delayMs == 0 && connection->pushAnswers && owner_ == connection) {
+    if (answer && delayMs == 0 && owner_ == connection) {
       PushAndComplete(*connection, *answer, id, written);
       return;
     }
@@ -366,24 +351,16 @@ void AdapterDriver::BulkWrite(const std::shared_ptr<Connection>& connection, std
   }
 }
 
-// An answer goes to the host of a pushing open, else to the oldest pending
-// read, else waits in the pipe.
+// An answer goes to the host that has the adapter open, else waits in the
+// driver for the next open.
 void AdapterDriver::QueueAnswer(Bytes answer) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (removed_) return;
-  if (owner_ != nullptr && owner_->pushAnswers) {
+  if (owner_ != nullptr) {
     Push(*owner_, answer);
     return;
   }
-  if (pipeReads_.empty()) {
-    answers_.push_back(std::move(answer));
-    return;
-  }
-  const Pending pending = pipeReads_.front();
-  pipeReads_.pop_front();
-  const auto length = std::min<std::uint32_t>(pending.outLength, answer.size());
-  Complete(*pending.connection, pending.id, platform::kErrorSuccess, length, answer.data(),
-           length);
+  answers_.push_back(std::move(answer));
 }
 
 void AdapterDriver::DeliverEvent(std::uint32_t trigEvent) {
@@ -400,7 +377,7 @@ void AdapterDriver::DeliverEvent(std::uint32_t trigEvent) {
 
 void AdapterDriver::Cancel(const std::shared_ptr<Connection>& connection, std::uint32_t id) {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (auto* list : {&controlReads_, &pipeReads_, &triggerWaits_}) {
+  for (auto* list : {&controlReads_, &triggerWaits_}) {
     const auto it = std::find_if(list->begin(), list->end(), [&](const Pending& p) {
       return p.connection == connection && p.id == id;
     });

@@ -5,8 +5,8 @@
 //   request              completes
 //   -------------------  ---------------------------------------------------
 //   OPEN                 at once: OK, or BUSY while another connection holds
-//                        the open, or gone after removal; an open that asks
-//                        for pushed answers gets the answers already queued
+//                        the open, or gone after removal; then the answers
+//                        that came while nobody had the adapter open
 //   IOCTL_CONTROL_WRITE  once the firmware has the request; its reply (or
 //                        none) becomes the latest control reply
 //   IOCTL_CONTROL_READ   with the latest control reply; pending while there
@@ -15,13 +15,11 @@
 //                        to every pending wait
 //   IOCTL_DRIVER_VERSION at once with the driver's "version;date" text
 //   other codes          at once, failed (kErrorInvalidFunction)
-//   pipe WRITE           once the firmware has the frame; its answer joins
-//                        the answer queue. On a pushing open the answer goes
-//                        to the host unsolicited, in order, as soon as it
-//                        exists, in the same message as the write's
-//                        completion and ahead of it when it exists at once
-//   pipe READ            with the next queued answer (one per read, cut to
-//                        the read's length); pending while the queue is empty
+//   pipe WRITE           once the firmware has the frame; its answer goes
+//                        to the host unsolicited (the pipe's buffer is the
+//                        host's), in order, as soon as it exists: in the
+//                        same message as the write's completion and ahead of
+//                        it when it exists at once
 //   CANCEL(id)           ends that request aborted, if it is still pending
 //
 // Removal ends every pending request failed (kErrorDeviceNotConnected) and
@@ -86,7 +84,7 @@ class AdapterDriver {
   };
 
   void ConnectionLoop(std::shared_ptr<Connection> connection);
-  bool Open(const std::shared_ptr<Connection>& connection, std::uint32_t mode);
+  bool Open(const std::shared_ptr<Connection>& connection);
   void Closed(const std::shared_ptr<Connection>& connection);
   void Dispatch(const std::shared_ptr<Connection>& connection, std::uint32_t type,
                 std::uint32_t id, std::uint32_t code, const Bytes& in, std::uint32_t outLength);
@@ -107,7 +105,7 @@ class AdapterDriver {
   // Sends one completion; caller holds mutex_.
   static void Complete(Connection& connection, std::uint32_t id, std::uint32_t status,
                        std::uint32_t count, const std::uint8_t* data, std::uint32_t length);
-  // Sends one pipe answer unsolicited to a pushing open; caller holds mutex_.
+  // Sends one pipe answer unsolicited to the host; caller holds mutex_.
   static void Push(Connection& connection, const Bytes& answer);
   // Push, then the completion of the pipe write `id`, in one message;
   // caller holds mutex_.
@@ -125,9 +123,8 @@ class AdapterDriver {
   std::vector<std::shared_ptr<Connection>> connections_;
   std::optional<Bytes> latestReply_;
   std::uint64_t replyGeneration_ = 0;
-  std::deque<Bytes> answers_;
+  std::deque<Bytes> answers_;  // pipe answers that came while nobody had the open
   std::deque<Pending> controlReads_;
-  std::deque<Pending> pipeReads_;
   std::deque<Pending> triggerWaits_;
   std::deque<FrameRecord> frames_;  // the latest kMaxFrames
   FaultTable faults_;
