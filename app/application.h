@@ -8,9 +8,9 @@
 // The application object: an exception that escapes a handler is shown in a
 // message box, and the loop goes on.
 class TApplication : public QApplication {
-public:
-    TApplication(int& argc, char** argv);
-    bool notify(QObject* receiver, QEvent* event) override;
+ public:
+  TApplication(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
 };
 
 // Shows an exception's message as the application's error box does.

@@ -8,15 +8,15 @@
 #include <functional>
 
 class TComboBox : public QComboBox {
-    Q_OBJECT
-public:
-    TComboBox(QWidget* owner, bool editable);
+  Q_OBJECT
+ public:
+  TComboBox(QWidget* owner, bool editable);
 
-    int ItemIndex() const { return currentIndex(); }
-    // -1 or an index outside the items leaves the list without a selection.
-    void SetItemIndex(int index);
-    // Shows `text` in an editable list's field with no item selected.
-    void SetText(const QString& text);
+  int ItemIndex() const { return currentIndex(); }
+  // -1 or an index outside the items leaves the list without a selection.
+  void SetItemIndex(int index);
+  // Shows `text` in an editable list's field with no item selected.
+  void SetText(const QString& text);
 
-    std::function<void()> OnChange;
+  std::function<void()> OnChange;
 };

@@ -6,10 +6,10 @@
 #include <QLineEdit>
 
 class TDigitEdit : public QLineEdit {
-    Q_OBJECT
-public:
-    explicit TDigitEdit(QWidget* owner = nullptr) : QLineEdit(owner) {}
+  Q_OBJECT
+ public:
+  explicit TDigitEdit(QWidget* owner = nullptr) : QLineEdit(owner) {}
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 };

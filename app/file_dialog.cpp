@@ -2,17 +2,16 @@
 
 #include "ui_seams.h"
 
-bool TFileDialog::Execute()
-{
-    FileDialogRequest request;
-    request.kind = kind_ == Kind::Save ? FileDialogRequest::Kind::Save : FileDialogRequest::Kind::Open;
-    request.filter = Filter;
-    request.filterIndex = FilterIndex;
-    request.overwritePrompt = OverwritePrompt;
-    request.fileName = FileName;
-    std::optional<QString> chosen = CurrentUiSeams().RunFileDialog(owner_, request);
-    if (!chosen)
-        return false;
-    FileName = *chosen;
-    return true;
+bool TFileDialog::Execute() {
+  FileDialogRequest request;
+  request.kind =
+      kind_ == Kind::Save ? FileDialogRequest::Kind::Save : FileDialogRequest::Kind::Open;
+  request.filter = Filter;
+  request.filterIndex = FilterIndex;
+  request.overwritePrompt = OverwritePrompt;
+  request.fileName = FileName;
+  std::optional<QString> chosen = CurrentUiSeams().RunFileDialog(owner_, request);
+  if (!chosen) return false;
+  FileName = *chosen;
+  return true;
 }

@@ -8,19 +8,19 @@
 class QWidget;
 
 class TFileDialog {
-public:
-    enum class Kind { Open, Save };
-    TFileDialog(QWidget* owner, Kind kind) : owner_(owner), kind_(kind) {}
+ public:
+  enum class Kind { Open, Save };
+  TFileDialog(QWidget* owner, Kind kind) : owner_(owner), kind_(kind) {}
 
-    // Runs the dialog; true with FileName set when the user chose a name.
-    bool Execute();
+  // Runs the dialog; true with FileName set when the user chose a name.
+  bool Execute();
 
-    QString Filter;
-    int FilterIndex = 0;
-    bool OverwritePrompt = false;  // ask before replacing an existing file (save only)
-    QString FileName;              // the chosen name with its path
+  QString Filter;
+  int FilterIndex = 0;
+  bool OverwritePrompt = false;  // ask before replacing an existing file (save only)
+  QString FileName;              // the chosen name with its path
 
-private:
-    QWidget* owner_;
-    Kind kind_;
+ private:
+  QWidget* owner_;
+  Kind kind_;
 };

@@ -3,8 +3,5 @@
 
 void TMainForm::ProgramFlash(std::uint32_t, const std::uint8_t*, std::uint32_t) {}
 void TMainForm::ReadFlash(std::uint32_t, std::uint32_t, std::uint8_t*) {}
-bool TMainForm::VerifyFlash(std::uint32_t, std::uint32_t, const std::uint8_t*)
-{
-    return false;
-}
+bool TMainForm::VerifyFlash(std::uint32_t, std::uint32_t, const std::uint8_t*) { return false; }
 void TMainForm::WaitFlashReady(bool) {}

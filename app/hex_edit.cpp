@@ -8,71 +8,60 @@ namespace {
 
 // Turns any text that reaches the box, pasted text included, into upper case.
 class UpperCaseValidator final : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    input = input.toUpper();
+    return Acceptable;
+  }
 };
 
-bool IsControlCharacter(char16_t character)
-{
-    return character < 0x20 || character == 0x7F;
-}
+bool IsControlCharacter(char16_t character) { return character < 0x20 || character == 0x7F; }
 
 }  // namespace
 
-char16_t FilterHexKey(char16_t character)
-{
-    if (character < 0x20)
-        return character;
-    if ((character >= u'0' && character <= u'9') || (character >= u'A' && character <= u'F'))
-        return character;
-    if (character >= u'a' && character <= u'f')
-        return char16_t(character - 0x20);
-    return 0;
+char16_t FilterHexKey(char16_t character) {
+  if (character < 0x20) return character;
+  if ((character >= u'0' && character <= u'9') || (character >= u'A' && character <= u'F'))
+    return character;
+  if (character >= u'a' && character <= u'f') return char16_t(character - 0x20);
+  return 0;
 }
 
 THexEdit::THexEdit(QWidget* owner) : QLineEdit(owner) {}
 
-void THexEdit::SetUpperCase(bool upperCase)
-{
-    setValidator(upperCase ? new UpperCaseValidator(this) : nullptr);
+void THexEdit::SetUpperCase(bool upperCase) {
+  setValidator(upperCase ? new UpperCaseValidator(this) : nullptr);
 }
 
-void THexEdit::keyPressEvent(QKeyEvent* event)
-{
-    const QString text = event->text();
-    // Keys without a character (arrows, Delete) and control combinations such
-    // as copy, cut and paste reach the box unchanged.
-    if (text.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) ||
-        IsControlCharacter(text.front().unicode())) {
-        QLineEdit::keyPressEvent(event);
-        return;
-    }
-    QString filtered;
-    for (QChar character : text) {
-        if (char16_t kept = FilterHexKey(character.unicode()))
-            filtered += QChar(kept);
-    }
-    if (filtered.isEmpty()) {
-        event->accept();
-        return;
-    }
-    if (filtered == text) {
-        QLineEdit::keyPressEvent(event);
-        return;
-    }
-    QKeyEvent replaced(event->type(), event->key(), event->modifiers(), filtered, event->isAutoRepeat(),
-                       ushort(event->count()));
-    QLineEdit::keyPressEvent(&replaced);
-    event->setAccepted(replaced.isAccepted());
-}
-
-void THexEdit::inputMethodEvent(QInputMethodEvent* event)
-{
-    // Characters composed by an input method never reach the text.
+void THexEdit::keyPressEvent(QKeyEvent* event) {
+  const QString text = event->text();
+  // Keys without a character (arrows, Delete) and control combinations such
+  // as copy, cut and paste reach the box unchanged.
+  if (text.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) ||
+      IsControlCharacter(text.front().unicode())) {
+    QLineEdit::keyPressEvent(event);
+    return;
+  }
+  QString filtered;
+  for (QChar character : text) {
+    if (char16_t kept = FilterHexKey(character.unicode())) filtered += QChar(kept);
+  }
+  if (filtered.isEmpty()) {
     event->accept();
+    return;
+  }
+  if (filtered == text) {
+    QLineEdit::keyPressEvent(event);
+    return;
+  }
+  QKeyEvent replaced(event->type(), event->key(), event->modifiers(), filtered,
+                     event->isAutoRepeat(), ushort(event->count()));
+  QLineEdit::keyPressEvent(&replaced);
+  event->setAccepted(replaced.isAccepted());
+}
+
+void THexEdit::inputMethodEvent(QInputMethodEvent* event) {
+  // Characters composed by an input method never reach the text.
+  event->accept();
 }

@@ -11,13 +11,13 @@
 char16_t FilterHexKey(char16_t character);
 
 class THexEdit : public QLineEdit {
-    Q_OBJECT
-public:
-    explicit THexEdit(QWidget* owner = nullptr);
+  Q_OBJECT
+ public:
+  explicit THexEdit(QWidget* owner = nullptr);
 
-    void SetUpperCase(bool upperCase);
+  void SetUpperCase(bool upperCase);
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void inputMethodEvent(QInputMethodEvent* event) override;
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
 };

@@ -1,18 +1,17 @@
 // I2C page: settings, slave search, reset, and the plain and EEPROM transfers.
 // Transfers always use the slave address stored in i2cSettings; the address
 // box takes effect only through an accepted Set.
-#include "main_form.h"
-
-#include "quarnel.h"
-#include "text/text_helpers.h"
-#include "ui_seams.h"
-
 #include <QString>
 #include <algorithm>
 #include <climits>
 #include <memory>
 #include <new>
 #include <vector>
+
+#include "main_form.h"
+#include "quarnel.h"
+#include "text/text_helpers.h"
+#include "ui_seams.h"
 
 namespace {
 
@@ -21,226 +20,212 @@ constexpr std::uint32_t TRANSFER_LIMIT = 65535;  // longest plain transfer
 constexpr std::size_t DIGIT_AREA = 100;          // the 8-bit area a digit box is read into
 
 // Value of a decimal digit box.
-std::int32_t BoxValue(const QLineEdit* box)
-{
-    char text[DIGIT_AREA];
-    TextToAnsi(box->text(), text, sizeof text);
-    return DecimalBoxValue(text);
+std::int32_t BoxValue(const QLineEdit* box) {
+  char text[DIGIT_AREA];
+  TextToAnsi(box->text(), text, sizeof text);
+  return DecimalBoxValue(text);
 }
 
 // A time-out box as the 16-bit millisecond count it stands for.
-std::uint32_t TimeoutBoxValue(const QLineEdit* box)
-{
-    return static_cast<std::uint32_t>(std::clamp<std::int32_t>(BoxValue(box), 0, 0xFFFF));
+std::uint32_t TimeoutBoxValue(const QLineEdit* box) {
+  return static_cast<std::uint32_t>(std::clamp<std::int32_t>(BoxValue(box), 0, 0xFFFF));
 }
 
 // The bytes of a hexadecimal command box.
 struct CommandBytes {
-    bool even = false;                // the text has an even number of characters
-    bool empty = true;                // the text is empty
-    std::vector<std::uint8_t> bytes;  // HexToBytes of the text
-    std::uint32_t memoryAddress = 0;  // the bytes read big-endian
+  bool even = false;                // the text has an even number of characters
+  bool empty = true;                // the text is empty
+  std::vector<std::uint8_t> bytes;  // HexToBytes of the text
+  std::uint32_t memoryAddress = 0;  // the bytes read big-endian
 };
 
-CommandBytes ReadCommandBox(const QLineEdit* box)
-{
-    const QByteArray text = box->text().toLatin1();
-    CommandBytes command;
-    command.even = text.size() % 2 == 0;
-    command.empty = text.isEmpty();
-    command.bytes.resize(static_cast<std::size_t>(text.size()) / 2 + 1);
-    const std::uint32_t n = HexToBytes(text.constData(), static_cast<std::uint32_t>(text.size()),
-                                       command.bytes.data());
-    command.bytes.resize(n);
-    command.memoryAddress = BytesToUInt(command.bytes.data(), n);
-    return command;
+CommandBytes ReadCommandBox(const QLineEdit* box) {
+  const QByteArray text = box->text().toLatin1();
+  CommandBytes command;
+  command.even = text.size() % 2 == 0;
+  command.empty = text.isEmpty();
+  command.bytes.resize(static_cast<std::size_t>(text.size()) / 2 + 1);
+  const std::uint32_t n =
+      HexToBytes(text.constData(), static_cast<std::uint32_t>(text.size()), command.bytes.data());
+  command.bytes.resize(n);
+  command.memoryAddress = BytesToUInt(command.bytes.data(), n);
+  return command;
 }
 
 // Appends `length` bytes to the read editor; the editor takes at most
 // INT32_MAX bytes per insert.
-void AppendToEditor(TTessarel* editor, const std::uint8_t* data, std::uint32_t length)
-{
-    std::uint32_t done = 0;
-    while (done < length) {
-        const std::uint32_t piece = std::min<std::uint32_t>(length - done, INT32_MAX);
-        editor->InsertBuf(editor->GetBufSize(), data + done, static_cast<std::int32_t>(piece));
-        done += piece;
-    }
+void AppendToEditor(TTessarel* editor, const std::uint8_t* data, std::uint32_t length) {
+  std::uint32_t done = 0;
+  while (done < length) {
+    const std::uint32_t piece = std::min<std::uint32_t>(length - done, INT32_MAX);
+    editor->InsertBuf(editor->GetBufSize(), data + done, static_cast<std::int32_t>(piece));
+    done += piece;
+  }
 }
 
 }  // namespace
 
-void TMainForm::FillI2cPage()
-{
-    ComboBox2->SetItemIndex(i2cSettings->config1);
-    // "%x": no leading zero, so 0x0A shows as the single digit A.
-    HexEdit1->setText(QString::asprintf("%x", i2cSettings->config0).toUpper());
-    Edit8->setText(QString::asprintf("%d", static_cast<int>(i2cSettings->timeouts & 0xFFFF)));
-    Edit9->setText(QString::asprintf("%d", static_cast<int>(i2cSettings->timeouts >> 16)));
-    ComboBox3->SetItemIndex(trigSettings->config1);
+void TMainForm::FillI2cPage() {
+  ComboBox2->SetItemIndex(i2cSettings->config1);
+  // "%x": no leading zero, so 0x0A shows as the single digit A.
+  HexEdit1->setText(QString::asprintf("%x", i2cSettings->config0).toUpper());
+  Edit8->setText(QString::asprintf("%d", static_cast<int>(i2cSettings->timeouts & 0xFFFF)));
+  Edit9->setText(QString::asprintf("%d", static_cast<int>(i2cSettings->timeouts >> 16)));
+  ComboBox3->SetItemIndex(trigSettings->config1);
 }
 
-void TMainForm::Button7Click()
-{
-    const QByteArray text = HexEdit1->text().toLatin1();
-    if (text.isEmpty() || text.size() % 2 != 0) {
-        ShowMessage(QStringLiteral("Incorrect slaver address!"));
-        return;
-    }
-    // A pasted text that does not make exactly one address byte is refused too.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(text.size()) / 2);
-    if (HexToBytes(text.constData(), static_cast<std::uint32_t>(text.size()), bytes.data()) != 1) {
-        ShowMessage(QStringLiteral("Incorrect slaver address!"));
-        return;
-    }
-    const std::uint8_t address = bytes[0];
-    const std::uint32_t timeouts = TimeoutBoxValue(Edit8) | TimeoutBoxValue(Edit9) << 16;
-    const auto rate = static_cast<std::uint8_t>(ComboBox2->ItemIndex());
-    if (!TAQIO_I2cSetConfig(deviceIndex, address, rate, timeouts))
-        return;
-    i2cSettings->config0 = address;
-    i2cSettings->config1 = rate;
-    i2cSettings->timeouts = timeouts;
-    ShowMessage(QStringLiteral("Set OK"));
+void TMainForm::Button7Click() {
+  const QByteArray text = HexEdit1->text().toLatin1();
+  if (text.isEmpty() || text.size() % 2 != 0) {
+    ShowMessage(QStringLiteral("Incorrect slaver address!"));
+    return;
+  }
+  // A pasted text that does not make exactly one address byte is refused too.
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(text.size()) / 2);
+  if (HexToBytes(text.constData(), static_cast<std::uint32_t>(text.size()), bytes.data()) != 1) {
+    ShowMessage(QStringLiteral("Incorrect slaver address!"));
+    return;
+  }
+  const std::uint8_t address = bytes[0];
+  const std::uint32_t timeouts = TimeoutBoxValue(Edit8) | TimeoutBoxValue(Edit9) << 16;
+  const auto rate = static_cast<std::uint8_t>(ComboBox2->ItemIndex());
+  if (!TAQIO_I2cSetConfig(deviceIndex, address, rate, timeouts)) return;
+  i2cSettings->config0 = address;
+  i2cSettings->config1 = rate;
+  i2cSettings->timeouts = timeouts;
+  ShowMessage(QStringLiteral("Set OK"));
 }
 
-void TMainForm::Button9Click()
-{
-    std::uint8_t found = 0;
-    if (!TAQIO_I2cAutoGetAddress(deviceIndex, &found)) {
-        ShowMessage(QStringLiteral("Fail to get slaver address!"));
-        return;
-    }
-    if (found == 0) {
-        ShowMessage(QStringLiteral("No find a I2c device!"));
-        return;
-    }
-    HexEdit1->setText(QString::asprintf("%02X", found));
+void TMainForm::Button9Click() {
+  std::uint8_t found = 0;
+  if (!TAQIO_I2cAutoGetAddress(deviceIndex, &found)) {
+    ShowMessage(QStringLiteral("Fail to get slaver address!"));
+    return;
+  }
+  if (found == 0) {
+    ShowMessage(QStringLiteral("No find a I2c device!"));
+    return;
+  }
+  HexEdit1->setText(QString::asprintf("%02X", found));
 }
 
-void TMainForm::Button25Click()
-{
-    // A failed query writes nothing, so the record keeps its values.
-    QWidget* sheet = PageControl1->currentWidget();
-    if (sheet == SPI) {
-        TAQIO_ResetDevice(deviceIndex, MOD_SPI);
-        TAQIO_SPIGetConfig(deviceIndex, &spiSettings->config1, &spiSettings->timeouts);
-    } else if (sheet == I2C) {
-        TAQIO_ResetDevice(deviceIndex, MOD_I2C);
-        TAQIO_I2cGetConfig(deviceIndex, &i2cSettings->config0, &i2cSettings->config1,
-                           &i2cSettings->timeouts);
-    }
-    RefreshActivePage();
+void TMainForm::Button25Click() {
+  // A failed query writes nothing, so the record keeps its values.
+  QWidget* sheet = PageControl1->currentWidget();
+  if (sheet == SPI) {
+    TAQIO_ResetDevice(deviceIndex, MOD_SPI);
+    TAQIO_SPIGetConfig(deviceIndex, &spiSettings->config1, &spiSettings->timeouts);
+  } else if (sheet == I2C) {
+    TAQIO_ResetDevice(deviceIndex, MOD_I2C);
+    TAQIO_I2cGetConfig(deviceIndex, &i2cSettings->config0, &i2cSettings->config1,
+                       &i2cSettings->timeouts);
+  }
+  RefreshActivePage();
 }
 
-void TMainForm::CheckBox1Click()
-{
-    ComboBox1->setEnabled(CheckBox1->isChecked());
+void TMainForm::CheckBox1Click() { ComboBox1->setEnabled(CheckBox1->isChecked()); }
+
+void TMainForm::Button1Click() {
+  const CommandBytes command = ReadCommandBox(HexEdit2);
+  if (!command.even) {
+    ShowMessage(QStringLiteral("Incorrect command!"));
+    return;
+  }
+  const bool eeprom = CheckBox1->isChecked();
+  const auto length = static_cast<std::uint32_t>(BoxValue(Edit7));
+  if (length == 0) {
+    ShowMessage(QStringLiteral("Read length must greater than 0!"));
+    return;
+  }
+  if (!eeprom && length > TRANSFER_LIMIT) {
+    ShowMessage(QStringLiteral("Read length cannot be greater than 65535!"));
+    return;
+  }
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[length]);
+  if (!buffer) {
+    ShowMessage(QStringLiteral("Out of memory"));
+    return;
+  }
+  const std::uint8_t slave = i2cSettings->config0;
+  if (eeprom) {
+    const auto chipType = static_cast<std::uint8_t>(ComboBox1->ItemIndex());
+    std::uint32_t memoryAddress = command.memoryAddress;
+    for (std::uint32_t offset = 0; offset < length;) {
+      const std::uint32_t chunk = std::min(length - offset, EEPROM_CHUNK);
+      if (!TAQIO_I2cReadEEProm(deviceIndex, slave, chipType, memoryAddress, buffer.get() + offset,
+                               static_cast<std::uint16_t>(chunk))) {
+        ShowMessage(QStringLiteral("Fail to ReadEEProm!"));
+        return;
+      }
+      offset += chunk;
+      memoryAddress += chunk;
+    }
+  } else if (!TAQIO_I2cRead(deviceIndex, slave, command.bytes.data(),
+                            static_cast<std::uint8_t>(command.bytes.size()), buffer.get(),
+                            static_cast<std::uint16_t>(length))) {
+    ShowMessage(QStringLiteral("Fail to I2cRead!"));
+    return;
+  }
+  AppendToEditor(Tessarel1, buffer.get(), length);
 }
 
-void TMainForm::Button1Click()
-{
-    const CommandBytes command = ReadCommandBox(HexEdit2);
-    if (!command.even) {
-        ShowMessage(QStringLiteral("Incorrect command!"));
-        return;
-    }
-    const bool eeprom = CheckBox1->isChecked();
-    const auto length = static_cast<std::uint32_t>(BoxValue(Edit7));
-    if (length == 0) {
-        ShowMessage(QStringLiteral("Read length must greater than 0!"));
-        return;
-    }
-    if (!eeprom && length > TRANSFER_LIMIT) {
-        ShowMessage(QStringLiteral("Read length cannot be greater than 65535!"));
-        return;
-    }
-    std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[length]);
-    if (!buffer) {
-        ShowMessage(QStringLiteral("Out of memory"));
-        return;
-    }
-    const std::uint8_t slave = i2cSettings->config0;
-    if (eeprom) {
-        const auto chipType = static_cast<std::uint8_t>(ComboBox1->ItemIndex());
-        std::uint32_t memoryAddress = command.memoryAddress;
-        for (std::uint32_t offset = 0; offset < length;) {
-            const std::uint32_t chunk = std::min(length - offset, EEPROM_CHUNK);
-            if (!TAQIO_I2cReadEEProm(deviceIndex, slave, chipType, memoryAddress, buffer.get() + offset,
-                                     static_cast<std::uint16_t>(chunk))) {
-                ShowMessage(QStringLiteral("Fail to ReadEEProm!"));
-                return;
-            }
-            offset += chunk;
-            memoryAddress += chunk;
-        }
-    } else if (!TAQIO_I2cRead(deviceIndex, slave, command.bytes.data(),
-                              static_cast<std::uint8_t>(command.bytes.size()), buffer.get(),
-                              static_cast<std::uint16_t>(length))) {
-        ShowMessage(QStringLiteral("Fail to I2cRead!"));
-        return;
-    }
-    AppendToEditor(Tessarel1, buffer.get(), length);
-}
+void TMainForm::Button3Click() {
+  const std::int32_t division = BoxValue(Edit3);
+  const bool eeprom = CheckBox1->isChecked();
+  const CommandBytes command = ReadCommandBox(HexEdit3);
+  if (!command.even || (eeprom && command.empty)) {
+    ShowMessage(QStringLiteral("Incorrect command!"));
+    return;
+  }
+  const std::uint32_t size = Tessarel2->GetBufSize();
+  if (size == 0 && command.bytes.empty()) {
+    ShowMessage(QStringLiteral("No write data!"));
+    return;
+  }
+  if (!eeprom && size > TRANSFER_LIMIT) {
+    ShowMessage(QStringLiteral("Write length cannot be greater than 65535!"));
+    return;
+  }
+  const std::uint8_t slave = i2cSettings->config0;
+  // The library is never handed a null data pointer, even for no bytes.
+  static const std::uint8_t noData = 0;
+  const std::uint8_t* data = size > 0 ? Tessarel2->GetBuf() : &noData;
+  const std::uint8_t* cmd = command.bytes.empty() ? &noData : command.bytes.data();
 
-void TMainForm::Button3Click()
-{
-    const std::int32_t division = BoxValue(Edit3);
-    const bool eeprom = CheckBox1->isChecked();
-    const CommandBytes command = ReadCommandBox(HexEdit3);
-    if (!command.even || (eeprom && command.empty)) {
-        ShowMessage(QStringLiteral("Incorrect command!"));
-        return;
+  if (eeprom) {
+    if (size == 0) {
+      ShowMessage(QStringLiteral("No write data"));
+      return;
     }
-    const std::uint32_t size = Tessarel2->GetBufSize();
-    if (size == 0 && command.bytes.empty()) {
-        ShowMessage(QStringLiteral("No write data!"));
-        return;
-    }
-    if (!eeprom && size > TRANSFER_LIMIT) {
-        ShowMessage(QStringLiteral("Write length cannot be greater than 65535!"));
-        return;
-    }
-    const std::uint8_t slave = i2cSettings->config0;
-    // The library is never handed a null data pointer, even for no bytes.
-    static const std::uint8_t noData = 0;
-    const std::uint8_t* data = size > 0 ? Tessarel2->GetBuf() : &noData;
-    const std::uint8_t* cmd = command.bytes.empty() ? &noData : command.bytes.data();
-
-    if (eeprom) {
-        if (size == 0) {
-            ShowMessage(QStringLiteral("No write data"));
-            return;
-        }
-        const auto chipType = static_cast<std::uint8_t>(ComboBox1->ItemIndex());
-        std::uint32_t memoryAddress = command.memoryAddress;
-        for (std::uint32_t offset = 0; offset < size;) {
-            const std::uint32_t chunk = std::min(size - offset, EEPROM_CHUNK);
-            if (!TAQIO_I2cWriteEEProm(deviceIndex, slave, chipType, memoryAddress, data + offset,
-                                      static_cast<std::uint16_t>(chunk))) {
-                ShowMessage(QStringLiteral("Fail to WriteEEProm!"));
-                return;
-            }
-            offset += chunk;
-            memoryAddress += chunk;
-        }
-        return;
-    }
-    if (division > 0) {
-        // Each chunk is a transfer of its own, without the command bytes.
-        const auto step = static_cast<std::uint32_t>(division);
-        for (std::uint32_t position = 0; position < size;) {
-            const std::uint32_t chunk = std::min(step, size - position);
-            if (!TAQIO_I2cWrite(deviceIndex, slave, cmd, 0, data + position,
+    const auto chipType = static_cast<std::uint8_t>(ComboBox1->ItemIndex());
+    std::uint32_t memoryAddress = command.memoryAddress;
+    for (std::uint32_t offset = 0; offset < size;) {
+      const std::uint32_t chunk = std::min(size - offset, EEPROM_CHUNK);
+      if (!TAQIO_I2cWriteEEProm(deviceIndex, slave, chipType, memoryAddress, data + offset,
                                 static_cast<std::uint16_t>(chunk))) {
-                ShowMessage(QStringLiteral("Fail to divide write!"));
-                return;
-            }
-            position += chunk;
-        }
+        ShowMessage(QStringLiteral("Fail to WriteEEProm!"));
         return;
+      }
+      offset += chunk;
+      memoryAddress += chunk;
     }
-    if (!TAQIO_I2cWrite(deviceIndex, slave, cmd, static_cast<std::uint8_t>(command.bytes.size()), data,
-                        static_cast<std::uint16_t>(size)))
-        ShowMessage(QStringLiteral("Fail to I2cWrite!"));
+    return;
+  }
+  if (division > 0) {
+    // Each chunk is a transfer of its own, without the command bytes.
+    const auto step = static_cast<std::uint32_t>(division);
+    for (std::uint32_t position = 0; position < size;) {
+      const std::uint32_t chunk = std::min(step, size - position);
+      if (!TAQIO_I2cWrite(deviceIndex, slave, cmd, 0, data + position,
+                          static_cast<std::uint16_t>(chunk))) {
+        ShowMessage(QStringLiteral("Fail to divide write!"));
+        return;
+      }
+      position += chunk;
+    }
+    return;
+  }
+  if (!TAQIO_I2cWrite(deviceIndex, slave, cmd, static_cast<std::uint8_t>(command.bytes.size()),
+                      data, static_cast<std::uint16_t>(size)))
+    ShowMessage(QStringLiteral("Fail to I2cWrite!"));
 }

@@ -5,16 +5,6 @@
 // The components are public members named as the form names them; each sheet's
 // handlers live in the sheet's own file.
 
-#include "combo_box.h"
-#include "digit_edit.h"
-#include "editor/data_editor.h"
-#include "file_dialog.h"
-#include "files/hex_file.h"
-#include "function_config.h"
-#include "hex_edit.h"
-#include "ui_seams.h"
-#include "up_down.h"
-
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -27,298 +17,308 @@
 #include <cstdint>
 #include <memory>
 
+#include "combo_box.h"
+#include "digit_edit.h"
+#include "editor/data_editor.h"
+#include "file_dialog.h"
+#include "files/hex_file.h"
+#include "function_config.h"
+#include "hex_edit.h"
+#include "ui_seams.h"
+#include "up_down.h"
+
 // The window messages that carry the library's notices to the main window:
 // the device index and the event travel unchanged.
 inline constexpr int WM_USB_NOTIFY = 1025;
 inline constexpr int WM_TRIG_NOTIFY = 1026;
 
 class TMainForm : public QWidget {
-    Q_OBJECT
-public:
-    // Builds the stored form and the six settings records; FormCreate follows.
-    explicit TMainForm(QWidget* owner = nullptr);
-    ~TMainForm() override;
+  Q_OBJECT
+ public:
+  // Builds the stored form and the six settings records; FormCreate follows.
+  explicit TMainForm(QWidget* owner = nullptr);
+  ~TMainForm() override;
 
-    // ---- window state ----
-    std::uint8_t deviceIndex;
-    std::uint8_t workMode = 0;
-    bool adVariant = false;
-    TFlashConfig flashConfig{};
-    HexRecordList hexRecords;
-    std::unique_ptr<TFunctionConfig> i2cSettings;
-    std::unique_ptr<TFunctionConfig> spiSettings;
-    std::unique_ptr<TFunctionConfig> trigSettings;
-    std::unique_ptr<TFunctionConfig> gpioSettings;
-    std::unique_ptr<TFunctionConfig> adcSettings;
-    std::unique_ptr<TFunctionConfig> pwmSettings;
+  // ---- window state ----
+  std::uint8_t deviceIndex;
+  std::uint8_t workMode = 0;
+  bool adVariant = false;
+  TFlashConfig flashConfig{};
+  HexRecordList hexRecords;
+  std::unique_ptr<TFunctionConfig> i2cSettings;
+  std::unique_ptr<TFunctionConfig> spiSettings;
+  std::unique_ptr<TFunctionConfig> trigSettings;
+  std::unique_ptr<TFunctionConfig> gpioSettings;
+  std::unique_ptr<TFunctionConfig> adcSettings;
+  std::unique_ptr<TFunctionConfig> pwmSettings;
 
-    // ---- start-up, close, sheets ----
-    void FormCreate();
-    void FormClose();
-    void PageControl1Enter();
+  // ---- start-up, close, sheets ----
+  void FormCreate();
+  void FormClose();
+  void PageControl1Enter();
 
-    // ---- connection and notifications ----
-    void Button41Click();
-    void HandleUsbNotify(std::uint32_t noticeIndex, std::uint32_t event);
-    void HandleTrigNotify(std::uint32_t noticeIndex, std::uint32_t event);
-    void EnableAllGroups();
-    void RefreshActivePage();
+  // ---- connection and notifications ----
+  void Button41Click();
+  void HandleUsbNotify(std::uint32_t noticeIndex, std::uint32_t event);
+  void HandleTrigNotify(std::uint32_t noticeIndex, std::uint32_t event);
+  void EnableAllGroups();
+  void RefreshActivePage();
 
-    // ---- I2C page ----
-    void FillI2cPage();
-    void Button7Click();
-    void Button9Click();
-    void Button25Click();
-    void CheckBox1Click();
-    void Button1Click();
-    void Button3Click();
+  // ---- I2C page ----
+  void FillI2cPage();
+  void Button7Click();
+  void Button9Click();
+  void Button25Click();
+  void CheckBox1Click();
+  void Button1Click();
+  void Button3Click();
 
-    // ---- data editors' Clean, Save as, Load from (I2C and SPI pages) ----
-    void Button2Click();
-    void Button4Click();
-    void Button5Click();
-    void Button18Click();
-    void Button6Click();
+  // ---- data editors' Clean, Save as, Load from (I2C and SPI pages) ----
+  void Button2Click();
+  void Button4Click();
+  void Button5Click();
+  void Button18Click();
+  void Button6Click();
 
-    // ---- operation modes ----
-    void RadioButton9Click();
-    void RadioButton8Click();
-    void RadioButton5Click();
-    void Button10Click();
-    void Button11Click();
-    void Button33Click();
-    void Timer1Timer();
-    void ComboBox3Change(TComboBox* sender);
-    void RunTriggerAction();
+  // ---- operation modes ----
+  void RadioButton9Click();
+  void RadioButton8Click();
+  void RadioButton5Click();
+  void Button10Click();
+  void Button11Click();
+  void Button33Click();
+  void Timer1Timer();
+  void ComboBox3Change(TComboBox* sender);
+  void RunTriggerAction();
 
-    // ---- SPI page and flash programmer ----
-    void FillSpiPage();
-    void Button8Click();
-    void Button12Click();
-    void Button15Click();
-    void ReceiveSpiSlaveData(std::uint8_t count);
-    void CheckBox2Click();
-    void ProgramFlash(std::uint32_t address, const std::uint8_t* data, std::uint32_t length);
-    void ReadFlash(std::uint32_t address, std::uint32_t length, std::uint8_t* buffer);
-    bool VerifyFlash(std::uint32_t address, std::uint32_t length, const std::uint8_t* expected);
-    void WaitFlashReady(bool strict);
-    void Button43Click();
+  // ---- SPI page and flash programmer ----
+  void FillSpiPage();
+  void Button8Click();
+  void Button12Click();
+  void Button15Click();
+  void ReceiveSpiSlaveData(std::uint8_t count);
+  void CheckBox2Click();
+  void ProgramFlash(std::uint32_t address, const std::uint8_t* data, std::uint32_t length);
+  void ReadFlash(std::uint32_t address, std::uint32_t length, std::uint8_t* buffer);
+  bool VerifyFlash(std::uint32_t address, std::uint32_t length, const std::uint8_t* expected);
+  void WaitFlashReady(bool strict);
+  void Button43Click();
 
-    // ---- GPIO page: ADC and pins ----
-    void FillAdcControls();
-    void FillGpioControls();
-    std::uint8_t AdcPinMask();
-    void ReadAdcSamples();
-    void Button39Click();
-    void Button40Click();
-    void Button34Click();
-    void Button36Click();
-    void Button28Click();
-    void Button35Click();
-    void Button29Click();
-    void Button30Click();
+  // ---- GPIO page: ADC and pins ----
+  void FillAdcControls();
+  void FillGpioControls();
+  std::uint8_t AdcPinMask();
+  void ReadAdcSamples();
+  void Button39Click();
+  void Button40Click();
+  void Button34Click();
+  void Button36Click();
+  void Button28Click();
+  void Button35Click();
+  void Button29Click();
+  void Button30Click();
 
-    // ---- GPIO page: PWM ----
-    void FillPwmControls();
-    void UpDown1Click();
-    void UpDown2Click();
-    void UpDown3Click();
-    void UpDown4Click();
-    void UpDown1MouseUp();
-    void CheckBox7Click();
-    void Button32Click();
-    void Button31Click();
-    void Button38Click();
+  // ---- GPIO page: PWM ----
+  void FillPwmControls();
+  void UpDown1Click();
+  void UpDown2Click();
+  void UpDown3Click();
+  void UpDown4Click();
+  void UpDown1MouseUp();
+  void CheckBox7Click();
+  void Button32Click();
+  void Button31Click();
+  void Button38Click();
 
-    // ---- dialogs ----
-    void Button42Click();
-    void StaticText5Click();
+  // ---- dialogs ----
+  void Button42Click();
+  void StaticText5Click();
 
-    // ---- components: the window ----
-    QTabWidget* PageControl1;
-    QWidget* I2C;
-    QWidget* SPI;
-    QWidget* GPIO;
-    QPushButton* Button41;
-    QPushButton* Button42;
-    QPushButton* Button37;
-    QTimer* Timer1;
-    std::unique_ptr<TFileDialog> SaveDialog1;
-    std::unique_ptr<TFileDialog> OpenDialog1;
+  // ---- components: the window ----
+  QTabWidget* PageControl1;
+  QWidget* I2C;
+  QWidget* SPI;
+  QWidget* GPIO;
+  QPushButton* Button41;
+  QPushButton* Button42;
+  QPushButton* Button37;
+  QTimer* Timer1;
+  std::unique_ptr<TFileDialog> SaveDialog1;
+  std::unique_ptr<TFileDialog> OpenDialog1;
 
-    // ---- components: I2C sheet ----
-    QGroupBox* GroupBox2;   // "Read"
-    QGroupBox* GroupBox3;   // "Write"
-    QGroupBox* GroupBox4;   // "Setting"
-    QGroupBox* GroupBox5;   // "Device selection"
-    QGroupBox* GroupBox6;   // "Operation"
-    QGroupBox* GroupBox10;  // "Action"
-    THexEdit* HexEdit1;
-    QPushButton* Button9;
-    TComboBox* ComboBox2;
-    TDigitEdit* Edit8;
-    TDigitEdit* Edit9;
-    QPushButton* Button7;
-    QPushButton* Button25;
-    QCheckBox* CheckBox1;
-    TComboBox* ComboBox1;
-    TTessarel* Tessarel1;
-    THexEdit* HexEdit2;
-    TDigitEdit* Edit7;
-    QPushButton* Button1;
-    QPushButton* Button5;
-    QPushButton* Button2;
-    TTessarel* Tessarel2;
-    THexEdit* HexEdit3;
-    TDigitEdit* Edit3;
-    QPushButton* Button3;
-    QPushButton* Button6;
-    QPushButton* Button18;
-    QPushButton* Button4;
-    QRadioButton* RadioButton8;
-    TDigitEdit* Edit20;
-    QRadioButton* RadioButton9;
-    QRadioButton* RadioButton5;
-    TComboBox* ComboBox3;
-    QRadioButton* RadioButton6;
-    QRadioButton* RadioButton7;
-    QPushButton* Button10;
+  // ---- components: I2C sheet ----
+  QGroupBox* GroupBox2;   // "Read"
+  QGroupBox* GroupBox3;   // "Write"
+  QGroupBox* GroupBox4;   // "Setting"
+  QGroupBox* GroupBox5;   // "Device selection"
+  QGroupBox* GroupBox6;   // "Operation"
+  QGroupBox* GroupBox10;  // "Action"
+  THexEdit* HexEdit1;
+  QPushButton* Button9;
+  TComboBox* ComboBox2;
+  TDigitEdit* Edit8;
+  TDigitEdit* Edit9;
+  QPushButton* Button7;
+  QPushButton* Button25;
+  QCheckBox* CheckBox1;
+  TComboBox* ComboBox1;
+  TTessarel* Tessarel1;
+  THexEdit* HexEdit2;
+  TDigitEdit* Edit7;
+  QPushButton* Button1;
+  QPushButton* Button5;
+  QPushButton* Button2;
+  TTessarel* Tessarel2;
+  THexEdit* HexEdit3;
+  TDigitEdit* Edit3;
+  QPushButton* Button3;
+  QPushButton* Button6;
+  QPushButton* Button18;
+  QPushButton* Button4;
+  QRadioButton* RadioButton8;
+  TDigitEdit* Edit20;
+  QRadioButton* RadioButton9;
+  QRadioButton* RadioButton5;
+  TComboBox* ComboBox3;
+  QRadioButton* RadioButton6;
+  QRadioButton* RadioButton7;
+  QPushButton* Button10;
 
-    // ---- components: SPI sheet ----
-    QGroupBox* GroupBox11;  // "Setting"
-    QGroupBox* GroupBox13;  // "Operation"
-    QGroupBox* GroupBox14;  // "Action"
-    QGroupBox* GroupBox1;   // "Read"
-    QGroupBox* GroupBox7;   // "Write"
-    QGroupBox* GroupBox24;  // "Device selection"
-    TComboBox* ComboBox29;
-    TComboBox* ComboBox9;
-    TDigitEdit* Edit21;
-    TDigitEdit* Edit22;
-    QCheckBox* CheckBox27;
-    QPushButton* Button8;
-    QPushButton* Button26;
-    TTessarel* Tessarel3;
-    THexEdit* HexEdit4;
-    TDigitEdit* Edit25;
-    QCheckBox* CheckBox15;
-    QPushButton* Button12;
-    QPushButton* Button14;
-    QPushButton* Button13;
-    TTessarel* Tessarel4;
-    THexEdit* HexEdit5;
-    TDigitEdit* Edit5;
-    QPushButton* Button15;
-    QPushButton* Button16;
-    QPushButton* Button19;
-    QPushButton* Button17;
-    QCheckBox* CheckBox2;
-    QPushButton* Button43;
-    QRadioButton* RadioButton13;
-    TDigitEdit* Edit23;
-    QRadioButton* RadioButton14;
-    QRadioButton* RadioButton10;
-    TComboBox* ComboBox4;
-    QRadioButton* RadioButton16;
-    QRadioButton* RadioButton17;
-    QPushButton* Button11;
+  // ---- components: SPI sheet ----
+  QGroupBox* GroupBox11;  // "Setting"
+  QGroupBox* GroupBox13;  // "Operation"
+  QGroupBox* GroupBox14;  // "Action"
+  QGroupBox* GroupBox1;   // "Read"
+  QGroupBox* GroupBox7;   // "Write"
+  QGroupBox* GroupBox24;  // "Device selection"
+  TComboBox* ComboBox29;
+  TComboBox* ComboBox9;
+  TDigitEdit* Edit21;
+  TDigitEdit* Edit22;
+  QCheckBox* CheckBox27;
+  QPushButton* Button8;
+  QPushButton* Button26;
+  TTessarel* Tessarel3;
+  THexEdit* HexEdit4;
+  TDigitEdit* Edit25;
+  QCheckBox* CheckBox15;
+  QPushButton* Button12;
+  QPushButton* Button14;
+  QPushButton* Button13;
+  TTessarel* Tessarel4;
+  THexEdit* HexEdit5;
+  TDigitEdit* Edit5;
+  QPushButton* Button15;
+  QPushButton* Button16;
+  QPushButton* Button19;
+  QPushButton* Button17;
+  QCheckBox* CheckBox2;
+  QPushButton* Button43;
+  QRadioButton* RadioButton13;
+  TDigitEdit* Edit23;
+  QRadioButton* RadioButton14;
+  QRadioButton* RadioButton10;
+  TComboBox* ComboBox4;
+  QRadioButton* RadioButton16;
+  QRadioButton* RadioButton17;
+  QPushButton* Button11;
 
-    // ---- components: GPIO sheet ----
-    QGroupBox* GroupBox12;  // "ADC"
-    QGroupBox* GroupBox30;  // "ADC Configuation"
-    QGroupBox* GroupBox19;  // "CH1"
-    QGroupBox* GroupBox20;  // "CH2"
-    QGroupBox* GroupBox21;  // "CH3"
-    QGroupBox* GroupBox22;  // "CH4"
-    QGroupBox* GroupBox23;  // "ADC operation"
-    QGroupBox* GroupBox32;  // "Operation"
-    QGroupBox* GroupBox15;  // "Raw data"
-    QGroupBox* GroupBox8;   // "GPIO"
-    QGroupBox* GroupBox29;  // "Direction"
-    QGroupBox* GroupBox9;   // "Value"
-    QGroupBox* GroupBox33;  // "PWM"
-    QCheckBox* CheckBox3;
-    QCheckBox* CheckBox4;
-    QCheckBox* CheckBox5;
-    QCheckBox* CheckBox6;
-    TComboBox* ComboBox5;
-    TComboBox* ComboBox6;
-    TComboBox* ComboBox7;
-    TComboBox* ComboBox8;
-    TComboBox* ComboBox18;
-    TComboBox* ComboBox19;
-    TComboBox* ComboBox20;
-    TComboBox* ComboBox21;
-    QPushButton* Button39;
-    QPushButton* Button40;
-    QPushButton* Button33;
-    QPushButton* Button34;
-    QPushButton* Button36;
-    QPlainTextEdit* Memo1;
-    QRadioButton* RadioButton11;
-    TDigitEdit* Edit45;
-    QRadioButton* RadioButton15;
-    QRadioButton* RadioButton19;
-    TComboBox* ComboBox17;
-    // Direction boxes of J7-03 .. J7-10 (GpioPinMask bits 7 .. 0).
-    QCheckBox* CheckBox8;
-    QCheckBox* CheckBox12;
-    QCheckBox* CheckBox9;
-    QCheckBox* CheckBox13;
-    QCheckBox* CheckBox10;
-    QCheckBox* CheckBox14;
-    QCheckBox* CheckBox11;
-    QCheckBox* CheckBox18;
-    // Value boxes of J7-03 .. J7-10 (GpioPinMask bits 7 .. 0).
-    QCheckBox* CheckBox19;
-    QCheckBox* CheckBox23;
-    QCheckBox* CheckBox20;
-    QCheckBox* CheckBox24;
-    QCheckBox* CheckBox21;
-    QCheckBox* CheckBox25;
-    QCheckBox* CheckBox22;
-    QCheckBox* CheckBox26;
-    QPushButton* Button28;
-    QPushButton* Button35;
-    QPushButton* Button29;
-    QPushButton* Button30;
-    TComboBox* ComboBox11;
-    TComboBox* ComboBox16;
-    QLineEdit* Edit39;
-    QLineEdit* Edit40;
-    QLineEdit* Edit41;
-    QLineEdit* Edit42;
-    TUpDown* UpDown1;
-    TUpDown* UpDown2;
-    TUpDown* UpDown3;
-    TUpDown* UpDown4;
-    QCheckBox* CheckBox7;
-    QPushButton* Button32;
-    QPushButton* Button31;
-    QPushButton* Button38;
+  // ---- components: GPIO sheet ----
+  QGroupBox* GroupBox12;  // "ADC"
+  QGroupBox* GroupBox30;  // "ADC Configuation"
+  QGroupBox* GroupBox19;  // "CH1"
+  QGroupBox* GroupBox20;  // "CH2"
+  QGroupBox* GroupBox21;  // "CH3"
+  QGroupBox* GroupBox22;  // "CH4"
+  QGroupBox* GroupBox23;  // "ADC operation"
+  QGroupBox* GroupBox32;  // "Operation"
+  QGroupBox* GroupBox15;  // "Raw data"
+  QGroupBox* GroupBox8;   // "GPIO"
+  QGroupBox* GroupBox29;  // "Direction"
+  QGroupBox* GroupBox9;   // "Value"
+  QGroupBox* GroupBox33;  // "PWM"
+  QCheckBox* CheckBox3;
+  QCheckBox* CheckBox4;
+  QCheckBox* CheckBox5;
+  QCheckBox* CheckBox6;
+  TComboBox* ComboBox5;
+  TComboBox* ComboBox6;
+  TComboBox* ComboBox7;
+  TComboBox* ComboBox8;
+  TComboBox* ComboBox18;
+  TComboBox* ComboBox19;
+  TComboBox* ComboBox20;
+  TComboBox* ComboBox21;
+  QPushButton* Button39;
+  QPushButton* Button40;
+  QPushButton* Button33;
+  QPushButton* Button34;
+  QPushButton* Button36;
+  QPlainTextEdit* Memo1;
+  QRadioButton* RadioButton11;
+  TDigitEdit* Edit45;
+  QRadioButton* RadioButton15;
+  QRadioButton* RadioButton19;
+  TComboBox* ComboBox17;
+  // Direction boxes of J7-03 .. J7-10 (GpioPinMask bits 7 .. 0).
+  QCheckBox* CheckBox8;
+  QCheckBox* CheckBox12;
+  QCheckBox* CheckBox9;
+  QCheckBox* CheckBox13;
+  QCheckBox* CheckBox10;
+  QCheckBox* CheckBox14;
+  QCheckBox* CheckBox11;
+  QCheckBox* CheckBox18;
+  // Value boxes of J7-03 .. J7-10 (GpioPinMask bits 7 .. 0).
+  QCheckBox* CheckBox19;
+  QCheckBox* CheckBox23;
+  QCheckBox* CheckBox20;
+  QCheckBox* CheckBox24;
+  QCheckBox* CheckBox21;
+  QCheckBox* CheckBox25;
+  QCheckBox* CheckBox22;
+  QCheckBox* CheckBox26;
+  QPushButton* Button28;
+  QPushButton* Button35;
+  QPushButton* Button29;
+  QPushButton* Button30;
+  TComboBox* ComboBox11;
+  TComboBox* ComboBox16;
+  QLineEdit* Edit39;
+  QLineEdit* Edit40;
+  QLineEdit* Edit41;
+  QLineEdit* Edit42;
+  TUpDown* UpDown1;
+  TUpDown* UpDown2;
+  TUpDown* UpDown3;
+  TUpDown* UpDown4;
+  QCheckBox* CheckBox7;
+  QPushButton* Button32;
+  QPushButton* Button31;
+  QPushButton* Button38;
 
-    // Per pin J7-03 .. J7-10: the direction and value boxes and the mask bit.
-    struct PinBoxes {
-        QCheckBox* direction;
-        QCheckBox* value;
-        std::uint8_t bit;
-    };
-    PinBoxes Pins(int pin) const;  // pin 0 = J7-03 .. 7 = J7-10
+  // Per pin J7-03 .. J7-10: the direction and value boxes and the mask bit.
+  struct PinBoxes {
+    QCheckBox* direction;
+    QCheckBox* value;
+    std::uint8_t bit;
+  };
+  PinBoxes Pins(int pin) const;  // pin 0 = J7-03 .. 7 = J7-10
 
-protected:
-    bool event(QEvent* event) override;  // Dispatch
-    void closeEvent(QCloseEvent* event) override;
+ protected:
+  bool event(QEvent* event) override;  // Dispatch
+  void closeEvent(QCloseEvent* event) override;
 
-private:
-    void BuildForm();
-    void BuildI2cSheet();
-    void BuildSpiSheet();
-    void BuildGpioSheet();
-    void WireHandlers();
-    void SetSheetsEnabled(bool i2c, bool spi, bool gpio);
-    void StopAllOperations();
+ private:
+  void BuildForm();
+  void BuildI2cSheet();
+  void BuildSpiSheet();
+  void BuildGpioSheet();
+  void WireHandlers();
+  void SetSheetsEnabled(bool i2c, bool spi, bool gpio);
+  void StopAllOperations();
 
-    bool closed_ = false;
+  bool closed_ = false;
 };
 
 // The one main window; the library callbacks post to it.

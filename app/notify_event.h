@@ -6,13 +6,11 @@
 #include <cstdint>
 
 class NotifyEvent final : public QEvent {
-public:
-    NotifyEvent(int message, std::uint32_t deviceIndex, std::uint32_t event)
-        : QEvent(QEvent::Type(message)), deviceIndex(deviceIndex), notice(event)
-    {
-    }
-    const std::uint32_t deviceIndex;
-    const std::uint32_t notice;
+ public:
+  NotifyEvent(int message, std::uint32_t deviceIndex, std::uint32_t event)
+      : QEvent(QEvent::Type(message)), deviceIndex(deviceIndex), notice(event) {}
+  const std::uint32_t deviceIndex;
+  const std::uint32_t notice;
 };
 
 class TMainForm;

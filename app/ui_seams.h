@@ -10,21 +10,22 @@
 class QWidget;
 
 struct FileDialogRequest {
-    enum class Kind { Open, Save };
-    Kind kind = Kind::Open;
-    QString filter;           // "description|pattern|description|pattern..."
-    int filterIndex = 0;      // 0 or 1: the first filter; n: the n-th
-    bool overwritePrompt = false;
-    QString fileName;         // the name offered at start
+  enum class Kind { Open, Save };
+  Kind kind = Kind::Open;
+  QString filter;       // "description|pattern|description|pattern..."
+  int filterIndex = 0;  // 0 or 1: the first filter; n: the n-th
+  bool overwritePrompt = false;
+  QString fileName;  // the name offered at start
 };
 
 class UiSeams {
-public:
-    virtual ~UiSeams() = default;
-    // A modal box with the text and an OK button; returns when it is closed.
-    virtual void ShowMessage(const QString& text) = 0;
-    // The chosen file name with its path, or nullopt when cancelled.
-    virtual std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogRequest& request) = 0;
+ public:
+  virtual ~UiSeams() = default;
+  // A modal box with the text and an OK button; returns when it is closed.
+  virtual void ShowMessage(const QString& text) = 0;
+  // The chosen file name with its path, or nullopt when cancelled.
+  virtual std::optional<QString> RunFileDialog(QWidget* parent,
+                                               const FileDialogRequest& request) = 0;
 };
 
 // The seam in use: the installed one, else the default modal dialogs.

@@ -74,7 +74,8 @@ void RawRoundTrips(benchmark::State& state, std::size_t in, std::size_t out, int
   std::vector<std::uint8_t> request(in, 0x81), answer(out);
   for (auto _ : state) {
     for (int i = 0; i < transfers; ++i) {
-      if (!bench::SendAll(fds[0], request.data(), in) || !bench::RecvAll(fds[0], answer.data(), out)) {
+      if (!bench::SendAll(fds[0], request.data(), in) ||
+          !bench::RecvAll(fds[0], answer.data(), out)) {
         state.SkipWithError("socket transfer failed");
         break;
       }

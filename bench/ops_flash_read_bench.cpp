@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::uint32_t kFlashSize = 2 * 1024 * 1024;
 constexpr std::uint16_t kBlock = 4096;
-constexpr std::size_t kReadFrame = 5 + 4;    // SPI header, opcode and 24-bit address
+constexpr std::size_t kReadFrame = 5 + 4;  // SPI header, opcode and 24-bit address
 constexpr std::size_t kReadAnswer = kBlock + 2;
 constexpr std::size_t kStatusFrame = 5 + 1;
 constexpr std::size_t kStatusAnswer = 1 + 2;

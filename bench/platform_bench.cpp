@@ -2,11 +2,10 @@
 // through the platform layer against the simulator, measured beside two
 // raw round trips of the same sizes on a Unix stream socket pair served by
 // a thread, in the same run. Prints the ratio of the two.
+#include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
@@ -139,8 +138,9 @@ int main(int argc, char** argv) {
   const double platform = reporter.times["BM_PlatformControlExchange"];
   const double raw = reporter.times["BM_RawSocketRoundTrips"];
   if (platform > 0 && raw > 0) {
-    std::printf("platform control exchange / two raw round trips = %.2fx (medians; target at most 1.2x)\n",
-                platform / raw);
+    std::printf(
+        "platform control exchange / two raw round trips = %.2fx (medians; target at most 1.2x)\n",
+        platform / raw);
   }
   ::rmdir(dir);
   return 0;

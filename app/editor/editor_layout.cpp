@@ -3,63 +3,52 @@
 #include <algorithm>
 
 EditorLayout::EditorLayout(int cellWidth, int rowHeight, int margin)
-    : cellWidth_(std::max(1, cellWidth)), rowHeight_(std::max(1, rowHeight)), margin_(margin)
-{
+    : cellWidth_(std::max(1, cellWidth)), rowHeight_(std::max(1, rowHeight)), margin_(margin) {}
+
+int EditorLayout::VisibleRows(int height) const { return std::max(1, height / rowHeight_); }
+
+void EditorLayout::PaintedRows(std::size_t firstRow, int height, std::size_t size,
+                               std::size_t& begin, std::size_t& end) const {
+  const std::size_t rows = RowCount(size);
+  begin = std::min(firstRow, rows);
+  // A partly visible last row is painted as well.
+  const std::size_t fitting = std::size_t(std::max(1, (height + rowHeight_ - 1) / rowHeight_));
+  end = std::min(rows, begin + fitting);
 }
 
-int EditorLayout::VisibleRows(int height) const
-{
-    return std::max(1, height / rowHeight_);
+int EditorLayout::HexX(int column, int nibble) const {
+  return margin_ +
+         (OFFSET_CELLS + GAP_AFTER_OFFSET + column * CELLS_PER_HEX_BYTE + nibble) * cellWidth_;
 }
 
-void EditorLayout::PaintedRows(std::size_t firstRow, int height, std::size_t size, std::size_t& begin,
-                               std::size_t& end) const
-{
-    const std::size_t rows = RowCount(size);
-    begin = std::min(firstRow, rows);
-    // A partly visible last row is painted as well.
-    const std::size_t fitting = std::size_t(std::max(1, (height + rowHeight_ - 1) / rowHeight_));
-    end = std::min(rows, begin + fitting);
+int EditorLayout::CharX(int column) const {
+  return margin_ + (OFFSET_CELLS + GAP_AFTER_OFFSET + BYTES_PER_ROW * CELLS_PER_HEX_BYTE +
+                    GAP_AFTER_HEX + column) *
+                       cellWidth_;
 }
 
-int EditorLayout::HexX(int column, int nibble) const
-{
-    return margin_ + (OFFSET_CELLS + GAP_AFTER_OFFSET + column * CELLS_PER_HEX_BYTE + nibble) * cellWidth_;
+int EditorLayout::ContentWidth() const { return CharX(BYTES_PER_ROW) + margin_; }
+
+int EditorLayout::RowY(std::size_t row, std::size_t firstRow) const {
+  return int((std::ptrdiff_t(row) - std::ptrdiff_t(firstRow)) * rowHeight_);
 }
 
-int EditorLayout::CharX(int column) const
-{
-    return margin_ + (OFFSET_CELLS + GAP_AFTER_OFFSET + BYTES_PER_ROW * CELLS_PER_HEX_BYTE + GAP_AFTER_HEX +
-                      column) * cellWidth_;
-}
-
-int EditorLayout::ContentWidth() const
-{
-    return CharX(BYTES_PER_ROW) + margin_;
-}
-
-int EditorLayout::RowY(std::size_t row, std::size_t firstRow) const
-{
-    return int((std::ptrdiff_t(row) - std::ptrdiff_t(firstRow)) * rowHeight_);
-}
-
-EditorHit EditorLayout::HitTest(int x, int y, std::size_t firstRow, std::size_t size) const
-{
-    const std::size_t row = firstRow + std::size_t(std::max(0, y) / rowHeight_);
-    EditorHit hit{0, 0, EditorArea::Hex};
-    int column = 0;
-    if (x >= CharX(0) - (GAP_AFTER_HEX * cellWidth_) / 2) {
-        hit.area = EditorArea::Characters;
-        column = std::clamp((x - CharX(0)) / cellWidth_, 0, BYTES_PER_ROW - 1);
-    } else {
-        const int cell = std::max(0, (x - HexX(0)) / cellWidth_);
-        column = std::min(cell / CELLS_PER_HEX_BYTE, BYTES_PER_ROW - 1);
-        hit.nibble = std::min(cell % CELLS_PER_HEX_BYTE, 1);
-    }
-    hit.position = row * BYTES_PER_ROW + std::size_t(column);
-    if (hit.position >= size) {
-        hit.position = size;
-        hit.nibble = 0;
-    }
-    return hit;
+EditorHit EditorLayout::HitTest(int x, int y, std::size_t firstRow, std::size_t size) const {
+  const std::size_t row = firstRow + std::size_t(std::max(0, y) / rowHeight_);
+  EditorHit hit{0, 0, EditorArea::Hex};
+  int column = 0;
+  if (x >= CharX(0) - (GAP_AFTER_HEX * cellWidth_) / 2) {
+    hit.area = EditorArea::Characters;
+    column = std::clamp((x - CharX(0)) / cellWidth_, 0, BYTES_PER_ROW - 1);
+  } else {
+    const int cell = std::max(0, (x - HexX(0)) / cellWidth_);
+    column = std::min(cell / CELLS_PER_HEX_BYTE, BYTES_PER_ROW - 1);
+    hit.nibble = std::min(cell % CELLS_PER_HEX_BYTE, 1);
+  }
+  hit.position = row * BYTES_PER_ROW + std::size_t(column);
+  if (hit.position >= size) {
+    hit.position = size;
+    hit.nibble = 0;
+  }
+  return hit;
 }

@@ -14,50 +14,50 @@
 enum class EditorArea { Hex, Characters };
 
 struct EditorHit {
-    std::size_t position;  // byte position, at most the buffer size
-    int nibble;            // 0 high digit, 1 low digit (hex area); 0 in the character area
-    EditorArea area;
+  std::size_t position;  // byte position, at most the buffer size
+  int nibble;            // 0 high digit, 1 low digit (hex area); 0 in the character area
+  EditorArea area;
 };
 
 class EditorLayout {
-public:
-    static constexpr int BYTES_PER_ROW = 16;
-    static constexpr int OFFSET_CELLS = 8;
-    static constexpr int GAP_AFTER_OFFSET = 2;
-    static constexpr int CELLS_PER_HEX_BYTE = 3;
-    static constexpr int GAP_AFTER_HEX = 1;
+ public:
+  static constexpr int BYTES_PER_ROW = 16;
+  static constexpr int OFFSET_CELLS = 8;
+  static constexpr int GAP_AFTER_OFFSET = 2;
+  static constexpr int CELLS_PER_HEX_BYTE = 3;
+  static constexpr int GAP_AFTER_HEX = 1;
 
-    EditorLayout(int cellWidth, int rowHeight, int margin = 3);
+  EditorLayout(int cellWidth, int rowHeight, int margin = 3);
 
-    int CellWidth() const { return cellWidth_; }
-    int RowHeight() const { return rowHeight_; }
-    int Margin() const { return margin_; }
+  int CellWidth() const { return cellWidth_; }
+  int RowHeight() const { return rowHeight_; }
+  int Margin() const { return margin_; }
 
-    // Rows needed for a buffer of `size` bytes (one more than its full rows).
-    static std::size_t RowCount(std::size_t size) { return size / BYTES_PER_ROW + 1; }
-    static std::size_t RowOf(std::size_t position) { return position / BYTES_PER_ROW; }
-    static int ColumnOf(std::size_t position) { return int(position % BYTES_PER_ROW); }
+  // Rows needed for a buffer of `size` bytes (one more than its full rows).
+  static std::size_t RowCount(std::size_t size) { return size / BYTES_PER_ROW + 1; }
+  static std::size_t RowOf(std::size_t position) { return position / BYTES_PER_ROW; }
+  static int ColumnOf(std::size_t position) { return int(position % BYTES_PER_ROW); }
 
-    // Rows that fit into a viewport of `height` pixels, at least one.
-    int VisibleRows(int height) const;
-    // First and one-past-last row to paint for a viewport whose top row is
-    // `firstRow`: only these rows are drawn.
-    void PaintedRows(std::size_t firstRow, int height, std::size_t size, std::size_t& begin,
-                     std::size_t& end) const;
+  // Rows that fit into a viewport of `height` pixels, at least one.
+  int VisibleRows(int height) const;
+  // First and one-past-last row to paint for a viewport whose top row is
+  // `firstRow`: only these rows are drawn.
+  void PaintedRows(std::size_t firstRow, int height, std::size_t size, std::size_t& begin,
+                   std::size_t& end) const;
 
-    int OffsetX() const { return margin_; }
-    int HexX(int column, int nibble = 0) const;
-    int CharX(int column) const;
-    int ContentWidth() const;
-    // Top of `row` when `firstRow` is the viewport's top row.
-    int RowY(std::size_t row, std::size_t firstRow) const;
+  int OffsetX() const { return margin_; }
+  int HexX(int column, int nibble = 0) const;
+  int CharX(int column) const;
+  int ContentWidth() const;
+  // Top of `row` when `firstRow` is the viewport's top row.
+  int RowY(std::size_t row, std::size_t firstRow) const;
 
-    // The cell under the point (x, y) of a viewport whose top row is
-    // `firstRow`, clamped to positions 0 .. size.
-    EditorHit HitTest(int x, int y, std::size_t firstRow, std::size_t size) const;
+  // The cell under the point (x, y) of a viewport whose top row is
+  // `firstRow`, clamped to positions 0 .. size.
+  EditorHit HitTest(int x, int y, std::size_t firstRow, std::size_t size) const;
 
-private:
-    int cellWidth_;
-    int rowHeight_;
-    int margin_;
+ private:
+  int cellWidth_;
+  int rowHeight_;
+  int margin_;
 };

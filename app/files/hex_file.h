@@ -16,11 +16,11 @@
 // highest end of any data record, is 0xFF where no record lies, and later
 // records overwrite earlier ones.
 
-#include "files/hex_record.h"
-#include "files/hex_record_list.h"
-
 #include <string>
 #include <string_view>
+
+#include "files/hex_record.h"
+#include "files/hex_record_list.h"
 
 // Parses one line into `record` (a new, all-0xFF record). False for anything
 // that is not a well-formed record of type 00, 01, 02 or 04.

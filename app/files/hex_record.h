@@ -19,13 +19,12 @@ inline constexpr std::uint32_t HEX_IMAGE_MAX_SIZE = 16u * 1024u * 1024u;
 // One parsed HEX line. A new record is all 0xFF bytes, so `recordType` reads
 // 0xFF while nothing has been parsed into it.
 struct THexRecord {
-    std::uint32_t address;                          // absolute address (data) or 16-bit value (02/04)
-    std::uint8_t byteCount;                         // data bytes held, at most 128
-    std::uint8_t dataBytes[HEX_RECORD_MAX_DATA];    // the data bytes
-    std::uint8_t recordType;                        // 0x00, 0x01, 0x02, 0x04; 0xFF when unparsed
+  std::uint32_t address;                        // absolute address (data) or 16-bit value (02/04)
+  std::uint8_t byteCount;                       // data bytes held, at most 128
+  std::uint8_t dataBytes[HEX_RECORD_MAX_DATA];  // the data bytes
+  std::uint8_t recordType;                      // 0x00, 0x01, 0x02, 0x04; 0xFF when unparsed
 
-    THexRecord() : address(0xFFFFFFFFu), byteCount(0xFF), recordType(0xFF)
-    {
-        std::fill(std::begin(dataBytes), std::end(dataBytes), std::uint8_t{0xFF});
-    }
+  THexRecord() : address(0xFFFFFFFFu), byteCount(0xFF), recordType(0xFF) {
+    std::fill(std::begin(dataBytes), std::end(dataBytes), std::uint8_t{0xFF});
+  }
 };

@@ -1,113 +1,105 @@
 #include "files/raw_file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <new>
+
 namespace {
 
-std::string Reason(const char* what, const std::string& fileName, int error)
-{
-    return std::string(what) + " " + fileName + ": " + std::strerror(error);
+std::string Reason(const char* what, const std::string& fileName, int error) {
+  return std::string(what) + " " + fileName + ": " + std::strerror(error);
 }
 
 // Writes all of `size` bytes, resuming after partial writes and signals.
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, int& error)
-{
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return false;
-        }
-        data += put;
-        size -= static_cast<std::size_t>(put);
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, int& error) {
+  while (size > 0) {
+    const ssize_t put = ::write(fd, data, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
     }
-    return true;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
 }
 
 }  // namespace
 
 bool WriteRawFile(const std::string& fileName, const std::uint8_t* data, std::size_t size,
-                  std::string& reason)
-{
-    const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        reason = Reason("Cannot create file", fileName, errno);
-        return false;
-    }
-    // Only a regular file that this save cut short is removed; devices and
-    // the like are left as they are.
-    struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    int error = 0;
-    bool written = WriteAll(fd, data, size, error);
-    if (::close(fd) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
-        if (regular)
-            ::unlink(fileName.c_str());
-        reason = Reason("Cannot write file", fileName, error);
-        return false;
-    }
-    return true;
+                  std::string& reason) {
+  const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    reason = Reason("Cannot create file", fileName, errno);
+    return false;
+  }
+  // Only a regular file that this save cut short is removed; devices and
+  // the like are left as they are.
+  struct stat info {};
+  const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  int error = 0;
+  bool written = WriteAll(fd, data, size, error);
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) {
+    if (regular) ::unlink(fileName.c_str());
+    reason = Reason("Cannot write file", fileName, error);
+    return false;
+  }
+  return true;
 }
 
 RawReadResult ReadRawFile(const std::string& fileName, std::vector<std::uint8_t>& data,
-                          std::string& reason)
-{
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return RawReadResult::CannotOpen;
-    // A directory opens on this system but is no file to read.
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        return RawReadResult::CannotOpen;
-    }
-    const off_t length = ::lseek(fd, 0, SEEK_END);
-    if (length < 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
-        const int error = errno;
-        ::close(fd);
-        reason = Reason("Cannot read file", fileName, error);
-        return RawReadResult::Failed;
-    }
-    std::vector<std::uint8_t> bytes;
-    try {
-        bytes.resize(static_cast<std::size_t>(length));
-    } catch (const std::bad_alloc&) {
-        ::close(fd);
-        reason = "Out of memory reading " + fileName + "!";
-        return RawReadResult::Failed;
-    }
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            reason = Reason("Cannot read file", fileName, error);
-            return RawReadResult::Failed;
-        }
-        if (n == 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
+                          std::string& reason) {
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return RawReadResult::CannotOpen;
+  // A directory opens on this system but is no file to read.
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
-    if (got != bytes.size()) {
-        reason = "Cannot read file " + fileName + ": only " + std::to_string(got) + " of " +
-                 std::to_string(bytes.size()) + " bytes could be read";
-        return RawReadResult::Failed;
+    return RawReadResult::CannotOpen;
+  }
+  const off_t length = ::lseek(fd, 0, SEEK_END);
+  if (length < 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+    const int error = errno;
+    ::close(fd);
+    reason = Reason("Cannot read file", fileName, error);
+    return RawReadResult::Failed;
+  }
+  std::vector<std::uint8_t> bytes;
+  try {
+    bytes.resize(static_cast<std::size_t>(length));
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    reason = "Out of memory reading " + fileName + "!";
+    return RawReadResult::Failed;
+  }
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      reason = Reason("Cannot read file", fileName, error);
+      return RawReadResult::Failed;
     }
-    data = std::move(bytes);
-    return RawReadResult::Read;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (got != bytes.size()) {
+    reason = "Cannot read file " + fileName + ": only " + std::to_string(got) + " of " +
+             std::to_string(bytes.size()) + " bytes could be read";
+    return RawReadResult::Failed;
+  }
+  data = std::move(bytes);
+  return RawReadResult::Read;
 }

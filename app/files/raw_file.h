@@ -14,9 +14,9 @@ bool WriteRawFile(const std::string& fileName, const std::uint8_t* data, std::si
                   std::string& reason);
 
 enum class RawReadResult {
-    Read,        // `data` holds the whole file
-    CannotOpen,  // the file cannot be opened for reading
-    Failed,      // opened, but not read whole; `reason` says why
+  Read,        // `data` holds the whole file
+  CannotOpen,  // the file cannot be opened for reading
+  Failed,      // opened, but not read whole; `reason` says why
 };
 
 // Reads the whole file. On anything but Read `data` is untouched.

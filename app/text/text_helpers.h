@@ -21,18 +21,17 @@ std::uint32_t BytesToUInt(const std::uint8_t* bytes, std::uint32_t count);
 // '0'-'9', 'a'-'f', 'A'-'F' give their value and true; anything else gives
 // false and leaves `value` untouched. Defined here so that the HEX loader
 // can build its digit table from it at compile time.
-constexpr bool HexCharToNibble(std::uint8_t character, std::uint8_t& value)
-{
-    if (character >= '0' && character <= '9') {
-        value = static_cast<std::uint8_t>(character - '0');
-        return true;
-    }
-    const std::uint8_t lower = static_cast<std::uint8_t>(character | 0x20);
-    if (lower >= 'a' && lower <= 'f') {
-        value = static_cast<std::uint8_t>(lower - 'a' + 10);
-        return true;
-    }
-    return false;
+constexpr bool HexCharToNibble(std::uint8_t character, std::uint8_t& value) {
+  if (character >= '0' && character <= '9') {
+    value = static_cast<std::uint8_t>(character - '0');
+    return true;
+  }
+  const std::uint8_t lower = static_cast<std::uint8_t>(character | 0x20);
+  if (lower >= 'a' && lower <= 'f') {
+    value = static_cast<std::uint8_t>(lower - 'a' + 10);
+    return true;
+  }
+  return false;
 }
 
 // Converts a box's text to 8-bit text, one byte per character (characters the

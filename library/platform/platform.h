@@ -19,9 +19,9 @@ namespace quarnel::platform {
 // ---------------------------------------------------------------- errors
 
 inline constexpr std::uint32_t kErrorSuccess = 0;
-inline constexpr std::uint32_t kErrorInvalidFunction = 1;    // the driver knows no such code
+inline constexpr std::uint32_t kErrorInvalidFunction = 1;  // the driver knows no such code
 inline constexpr std::uint32_t kErrorFileNotFound = 2;
-inline constexpr std::uint32_t kErrorAccessDenied = 5;       // already open elsewhere
+inline constexpr std::uint32_t kErrorAccessDenied = 5;  // already open elsewhere
 inline constexpr std::uint32_t kErrorInvalidHandle = 6;
 inline constexpr std::uint32_t kErrorNotEnoughMemory = 8;
 inline constexpr std::uint32_t kErrorInvalidParameter = 87;

@@ -171,8 +171,7 @@ bool VerifyCheckSum(const std::uint8_t* reply, std::uint32_t length) {
   // The trace shows the first four bytes; bytes past a shorter reply show 0.
   unsigned shown[4] = {0, 0, 0, 0};
   for (std::uint32_t i = 0; i < 4 && i < length; ++i) shown[i] = reply[i];
-  LogPrintf("bySum = %x  pbyBuff= %x %x %x %x\n", shown[0], shown[0], shown[1], shown[2],
-            shown[3]);
+  LogPrintf("bySum = %x  pbyBuff= %x %x %x %x\n", shown[0], shown[0], shown[1], shown[2], shown[3]);
   const bool ok = length > 0 && static_cast<unsigned>(reply[0]) + reply[length - 1] == 256u;
   LogPrintf(ok ? "check sum ok!\n" : "check sum fail!\n");
   LogPrintf("%s--\n", "VerifyCheckSum");

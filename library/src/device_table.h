@@ -8,25 +8,25 @@
 #include <atomic>
 #include <cstdint>
 
-#include "quarnel.h"
 #include "platform/platform.h"
+#include "quarnel.h"
 
 namespace quarnel {
 
 struct DeviceEntry {
-  std::uint32_t hDevice;        // handle of the opening process, or invalid
-  std::uint64_t ownerProcess;   // token of the process that owns hDevice, 0 for none
-  std::uint8_t index;           // the slot's own number, for the trigger thread
-  std::uintptr_t trigNotify;    // TrigNotifyCallback of the owner process, or 0
+  std::uint32_t hDevice;       // handle of the opening process, or invalid
+  std::uint64_t ownerProcess;  // token of the process that owns hDevice, 0 for none
+  std::uint8_t index;          // the slot's own number, for the trigger thread
+  std::uintptr_t trigNotify;   // TrigNotifyCallback of the owner process, or 0
   std::uint16_t i2cReadTimeout;
   std::uint16_t i2cWriteTimeout;
   std::uint16_t spiReadTimeout;
   std::uint16_t spiWriteTimeout;
   std::uint16_t auxReadTimeout;
   std::uint16_t auxWriteTimeout;
-  std::uint32_t hTrigThread;    // running trigger thread; invalid = none or stop
+  std::uint32_t hTrigThread;          // running trigger thread; invalid = none or stop
   char devicePath[DEVICE_PATH_SIZE];  // upper case, NUL-terminated; kept after removal
-  std::uint8_t state;           // DEV_NONE, DEV_EXIST_UNOPENED, DEV_OPENED
+  std::uint8_t state;                 // DEV_NONE, DEV_EXIST_UNOPENED, DEV_OPENED
 };
 
 struct DeviceTable {

@@ -96,7 +96,8 @@ bool WriteEepromChunk(platform::Handle handle, const DeviceEntry& entry,
   length += address.addressCount;
   if (n != 0) std::memcpy(frame.data() + length, data, n);
   length += n;
-  if (!ExchangeOk(BulkExchange(handle, entry, frame.data(), static_cast<std::uint32_t>(length), 1))) {
+  if (!ExchangeOk(
+          BulkExchange(handle, entry, frame.data(), static_cast<std::uint32_t>(length), 1))) {
     return false;
   }
   if (frame[0] != MOD_I2C) {

@@ -93,7 +93,8 @@ QUARNEL_API bool TAQIO_GetGPIOConfig(std::uint8_t deviceIndex, std::uint8_t* dir
     return false;
   }
   std::uint8_t reply[3] = {};
-  if (!DeviceControlRead(handle, reply, sizeof reply) || !ReplyValid(reply, sizeof reply, MOD_GPIO)) {
+  if (!DeviceControlRead(handle, reply, sizeof reply) ||
+      !ReplyValid(reply, sizeof reply, MOD_GPIO)) {
     LogPrintf("DeviceControlRead  fail\n");
     return false;
   }
@@ -103,8 +104,8 @@ QUARNEL_API bool TAQIO_GetGPIOConfig(std::uint8_t deviceIndex, std::uint8_t* dir
 }
 
 QUARNEL_API bool TAQIO_SetCE(std::uint8_t deviceIndex, std::uint8_t enable) {
-  const std::uint8_t request[2] = {MOD_CE, enable != 0 ? std::uint8_t{SUB_WRITE}
-                                                       : std::uint8_t{SUB_RESET}};
+  const std::uint8_t request[2] = {MOD_CE,
+                                   enable != 0 ? std::uint8_t{SUB_WRITE} : std::uint8_t{SUB_RESET}};
   return SendSetting(deviceIndex, "TAQIO_SetCE", request, sizeof request, nullptr);
 }
 

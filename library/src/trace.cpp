@@ -25,8 +25,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "quarnel.h"
 #include "platform/platform.h"
+#include "quarnel.h"
 
 namespace quarnel {
 namespace {
@@ -41,7 +41,10 @@ std::atomic<int> activeWriters{0};
 // Keeps the stream alive for the scope of one write.
 class StreamUse {
  public:
-  StreamUse() { activeWriters.fetch_add(1); stream_ = logStream.load(); }
+  StreamUse() {
+    activeWriters.fetch_add(1);
+    stream_ = logStream.load();
+  }
   ~StreamUse() { activeWriters.fetch_sub(1); }
   StreamUse(const StreamUse&) = delete;
   StreamUse& operator=(const StreamUse&) = delete;

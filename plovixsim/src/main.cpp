@@ -60,8 +60,7 @@ int Client(const std::string& dir, const std::vector<std::string>& args) {
   std::string output;
   if (!driver::SendControlCommand(dir, args, &status, &output)) {
     return Fail(driver::kStatusFailed, "no running plovixsim serves " + dir +
-                                           " (start one with: plovixsim --dir " + dir +
-                                           " SERIAL)");
+                                           " (start one with: plovixsim --dir " + dir + " SERIAL)");
   }
   (status == driver::kStatusOk ? std::cout : std::cerr) << output << std::flush;
   return status;
@@ -98,11 +97,11 @@ int Serve(const std::string& dir, const std::vector<std::string>& specs,
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   plovixsim::Simulator simulator(dir);
-  driver::ControlServer control(dir, [&simulator](const std::vector<std::string>& args,
-                                                  std::string* output) {
-    if (args.size() == 1 && args[0] == "ping") return driver::kStatusOk;
-    return driver::RunSimCommand(simulator, args, output);
-  });
+  driver::ControlServer control(
+      dir, [&simulator](const std::vector<std::string>& args, std::string* output) {
+        if (args.size() == 1 && args[0] == "ping") return driver::kStatusOk;
+        return driver::RunSimCommand(simulator, args, output);
+      });
   std::string error;
   if (!control.Publish(&error)) return Fail(driver::kStatusFailed, error);
 
@@ -125,8 +124,8 @@ int Serve(const std::string& dir, const std::vector<std::string>& specs,
       return status;
     }
   }
-  std::cout << "plovixsim: serving" << (serials.empty() ? " no adapters" : serials) << " in "
-            << dir << "\n"
+  std::cout << "plovixsim: serving" << (serials.empty() ? " no adapters" : serials) << " in " << dir
+            << "\n"
             << "plovixsim: from another shell: plovixsim --dir " << dir
             << " plug|unplug SERIAL (also foreign, fault, do; see --help); Ctrl-C stops\n"
             << std::flush;

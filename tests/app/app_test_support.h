@@ -3,108 +3,97 @@
 // process, a recorder in place of message boxes and file dialogs, and key
 // presses sent to real widgets.
 
-#include "ui_seams.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QString>
-#include <QWidget>
 #include <QStringList>
+#include <QWidget>
 #include <deque>
 #include <functional>
-#include <gtest/gtest.h>
 #include <optional>
+
+#include "ui_seams.h"
 
 // Qt is not built for ThreadSanitizer: its own locks are invisible to it, so
 // the copies and allocations Qt makes under them (posting and taking events,
 // its paint threads) look like races. Accesses in our code stay checked.
-extern "C" __attribute__((weak, used)) const char* __tsan_default_suppressions()
-{
-    return "called_from_lib:libQt6Core.so.6\n"
-           "called_from_lib:libQt6Gui.so.6\n"
-           "called_from_lib:libQt6Widgets.so.6\n";
+extern "C" __attribute__((weak, used)) const char* __tsan_default_suppressions() {
+  return "called_from_lib:libQt6Core.so.6\n"
+         "called_from_lib:libQt6Gui.so.6\n"
+         "called_from_lib:libQt6Widgets.so.6\n";
 }
 
-inline QApplication& TestApplication()
-{
-    static int argc = 1;
-    static char name[] = "app_test";
-    static char* argv[] = {name, nullptr};
-    // Tests never need a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* application = new QApplication(argc, argv);
-    return *application;
+inline QApplication& TestApplication() {
+  static int argc = 1;
+  static char name[] = "app_test";
+  static char* argv[] = {name, nullptr};
+  // Tests never need a display.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication* application = new QApplication(argc, argv);
+  return *application;
 }
 
 // Base of fixtures that hold widgets as members: the application comes first.
 class QtTest : public ::testing::Test {
-protected:
-    QtTest() { TestApplication(); }
+ protected:
+  QtTest() { TestApplication(); }
 };
 
 // Records every message box text and answers file dialogs from a queue
 // (nullopt: the user cancelled). Installed for its lifetime.
 class UiRecorder final : public UiSeams {
-public:
-    UiRecorder() { InstallUiSeams(this); }
-    ~UiRecorder() override { InstallUiSeams(nullptr); }
+ public:
+  UiRecorder() { InstallUiSeams(this); }
+  ~UiRecorder() override { InstallUiSeams(nullptr); }
 
-    void ShowMessage(const QString& text) override
-    {
-        messages << text;
-        if (onMessage)
-            onMessage(text);
-    }
-    std::optional<QString> RunFileDialog(QWidget*, const FileDialogRequest& request) override
-    {
-        dialogs.push_back(request);
-        if (answers.empty())
-            return std::nullopt;
-        const bool chosen = answers.front().has_value();
-        const QString name = chosen ? *answers.front() : QString();
-        answers.pop_front();
-        if (!chosen)
-            return std::nullopt;
-        return name;
-    }
+  void ShowMessage(const QString& text) override {
+    messages << text;
+    if (onMessage) onMessage(text);
+  }
+  std::optional<QString> RunFileDialog(QWidget*, const FileDialogRequest& request) override {
+    dialogs.push_back(request);
+    if (answers.empty()) return std::nullopt;
+    const bool chosen = answers.front().has_value();
+    const QString name = chosen ? *answers.front() : QString();
+    answers.pop_front();
+    if (!chosen) return std::nullopt;
+    return name;
+  }
 
-    QStringList messages;
-    std::deque<FileDialogRequest> dialogs;
-    std::deque<std::optional<QString>> answers;
-    std::function<void(const QString&)> onMessage;  // runs inside the "modal" box
+  QStringList messages;
+  std::deque<FileDialogRequest> dialogs;
+  std::deque<std::optional<QString>> answers;
+  std::function<void(const QString&)> onMessage;  // runs inside the "modal" box
 };
 
 // A key press and release as the keyboard delivers them.
 inline void PressKey(QWidget* widget, int key, const QString& text = QString(),
-                     Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QApplication::sendEvent(widget, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-    QApplication::sendEvent(widget, &release);
+                     Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(widget, &release);
 }
 
 // Types each character of `text` as one key.
-inline void TypeText(QWidget* widget, const QString& text)
-{
-    for (QChar character : text) {
-        const QChar upper = character.toUpper();
-        const int key = upper.unicode() < 0x80 ? int(upper.unicode()) : int(Qt::Key_unknown);
-        PressKey(widget, key, QString(character));
-    }
+inline void TypeText(QWidget* widget, const QString& text) {
+  for (QChar character : text) {
+    const QChar upper = character.toUpper();
+    const int key = upper.unicode() < 0x80 ? int(upper.unicode()) : int(Qt::Key_unknown);
+    PressKey(widget, key, QString(character));
+  }
 }
 
 // Runs the event loop until `condition` holds or `seconds` have passed.
-inline bool WaitFor(const std::function<bool()>& condition, int seconds = 10)
-{
-    QDeadlineTimer deadline(seconds * 1000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+inline bool WaitFor(const std::function<bool()>& condition, int seconds = 10) {
+  QDeadlineTimer deadline(seconds * 1000);
+  while (!condition()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
 }

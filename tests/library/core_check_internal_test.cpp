@@ -28,10 +28,10 @@ TEST(BulkWaitMs, OneUnitPerStartedBlockOf64Bytes) {
       {64, 200, 400},
       {127, 1, 2},
       {128, 1, 3},
-      {517, 200, 9 * 200},           // the work-mode and sector frames
-      {65537, 200, 1025 * 200},      // the largest I2C read answer
+      {517, 200, 9 * 200},       // the work-mode and sector frames
+      {65537, 200, 1025 * 200},  // the largest I2C read answer
       {131072, 65535, 2049u * 65535u},
-      {1000, 0, 0},                  // a unit of 0 waits not at all
+      {1000, 0, 0},                       // a unit of 0 waits not at all
       {0xFFFFFFFFu, 65535, 0xFC000000u},  // computed in 32 bits
   };
   for (const WaitCase& c : cases) {
@@ -66,9 +66,7 @@ TEST(VerifyCheckSum, ModuleBytePlusLastByteIs256) {
   }
 }
 
-TEST(VerifyCheckSum, EmptyReplyFails) {
-  EXPECT_FALSE(quarnel::VerifyCheckSum(nullptr, 0));
-}
+TEST(VerifyCheckSum, EmptyReplyFails) { EXPECT_FALSE(quarnel::VerifyCheckSum(nullptr, 0)); }
 
 TEST(VerifyCheckSum, TraceShowsMissingBytesAsZero) {
   quarnel::OpenLogFile();

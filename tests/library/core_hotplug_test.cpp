@@ -2,7 +2,6 @@
 // simulator arrive and leave, and every process with the library loaded
 // reports them under the same index.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 

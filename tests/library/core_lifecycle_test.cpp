@@ -1,7 +1,6 @@
 // What a process that loads and unloads the library leaves in "plovix.log":
 // peers run in a directory of their own, so only their lines are there.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -34,9 +33,11 @@ const char* DeviceDir() { return std::getenv("QUARNEL_DEVICE_DIR"); }
 void ExpectQuietBlock(const std::vector<std::string>& lines, std::size_t from) {
   ASSERT_GE(lines.size(), from + 8);
   EXPECT_EQ(lines[from + 0], "BUILD_VERSION: PLOVIX_DLL_M00.10");
-  EXPECT_TRUE(std::regex_match(lines[from + 1], std::regex("BUILD_DATE: [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4}")))
+  EXPECT_TRUE(std::regex_match(lines[from + 1],
+                               std::regex("BUILD_DATE: [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4}")))
       << lines[from + 1];
-  EXPECT_TRUE(std::regex_match(lines[from + 2], std::regex("BUILD_TIME: [0-9]{2}:[0-9]{2}:[0-9]{2}")))
+  EXPECT_TRUE(
+      std::regex_match(lines[from + 2], std::regex("BUILD_TIME: [0-9]{2}:[0-9]{2}:[0-9]{2}")))
       << lines[from + 2];
   EXPECT_EQ(lines[from + 3], "Dll_Process_Attach++");
   EXPECT_EQ(lines[from + 4], "Dll_Process_Attach--");

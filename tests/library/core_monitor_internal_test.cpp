@@ -171,18 +171,26 @@ TEST_F(MonitorTest, TraceOfAnArrivalAndARemoval) {
   const std::string expected =
       "TAQIO_SetUSBNotify--\r\n"
       "MonitoUSB++\r\n"
-      "DBT_DEVICEARRIVAL " + path + "\r\n"
+      "DBT_DEVICEARRIVAL " +
+      path +
+      "\r\n"
       "Find a empty index = 0\r\n"
-      "update dev[0] path = " + path + "\r\n"
+      "update dev[0] path = " +
+      path +
+      "\r\n"
       "USB device pluged\r\n"
       "MonitoUSB--\r\n"
       "MonitoUSB++\r\n"
-      "DBT_DEVICEARRIVAL " + path + "\r\n"
+      "DBT_DEVICEARRIVAL " +
+      path +
+      "\r\n"
       "Find a existed index = 0\r\n"
       "USB device pluged\r\n"
       "MonitoUSB--\r\n"
       "MonitoUSB++\r\n"
-      "DBT_DEVICEREMOVECOMPLETE " + path + "\r\n"
+      "DBT_DEVICEREMOVECOMPLETE " +
+      path +
+      "\r\n"
       "USB device removed\r\n"
       "MonitoUSB--\r\n";
   std::ifstream in("plovix.log", std::ios::binary);

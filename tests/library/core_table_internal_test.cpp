@@ -64,8 +64,12 @@ TEST_F(TableInternalTest, TheEnumerationRunsOncePerTable) {
   quarnel::USB2InterfaceEnumerateDevices();  // already filled: no change, no exit line
   const std::string expected =
       "USB2InterfaceEnumerateDevices++\r\n"
-      "the 0 = " + UpperNode("AD00000001") + ",status = 1\r\n"
-      "the 1 = " + UpperNode("AD00000002") + ",status = 1\r\n"
+      "the 0 = " +
+      UpperNode("AD00000001") +
+      ",status = 1\r\n"
+      "the 1 = " +
+      UpperNode("AD00000002") +
+      ",status = 1\r\n"
       "USB2InterfaceEnumerateDevices--\r\n"
       "USB2InterfaceEnumerateDevices++\r\n";
   const std::string log = LogText();
@@ -152,11 +156,15 @@ TEST_F(TableInternalTest, TraceOfOpenAndClose) {
       "TAQIO_OpenDeviceByNumber++\r\n"
       "FindDevIndex++\r\n"
       "FindDevIndex--\r\n"
-      "DEV_EXIST_UNOPENED " + path + "\r\n"
+      "DEV_EXIST_UNOPENED " +
+      path +
+      "\r\n"
       "INVALID_HANDLE_VALUE AD00000001\r\n"
       "TAQIO_OpenDeviceByNumber--\r\n"
       "TAQIO_OpenDevice++\r\n"
-      "DEV_EXIST_UNOPENED " + path + "\r\n"
+      "DEV_EXIST_UNOPENED " +
+      path +
+      "\r\n"
       "dev index = 0 opened !\r\n"
       "TAQIO_OpenDevice--\r\n"
       "TAQIO_OpenDeviceByNumber++\r\n"

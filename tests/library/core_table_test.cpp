@@ -2,7 +2,6 @@
 // simulator that reach the table through the hot-plug monitor, and a peer
 // process for a second owner.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cctype>

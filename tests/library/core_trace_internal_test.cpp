@@ -1,13 +1,13 @@
 // The gated trace writer and its log file, run in the test's own working
 // directory (a fresh one per test case).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 
 #include "trace.h"
 
@@ -21,8 +21,8 @@ std::string ReadFile(const char* name) {
 }
 
 std::string BuildLines() {
-  return std::string("BUILD_VERSION: PLOVIX_DLL_M00.10\r\n") + "BUILD_DATE: " + __DATE__ +
-         "\r\n" + "BUILD_TIME: " + quarnel::BuildTime() + "\r\n";
+  return std::string("BUILD_VERSION: PLOVIX_DLL_M00.10\r\n") + "BUILD_DATE: " + __DATE__ + "\r\n" +
+         "BUILD_TIME: " + quarnel::BuildTime() + "\r\n";
 }
 
 // Opens the log with the switch on; Written() closes it and returns what the
@@ -61,8 +61,7 @@ TEST_F(TraceTest, ConversionTable) {
       {"percent consumes nothing", [] { quarnel::LogPrintf("%%%d%%", 7); }, "%7%"},
       {"text", [] { quarnel::LogPrintf("%s=%s", "a", "bc"); }, "a=bc"},
       {"double takes eight bytes", [] { quarnel::LogPrintf("%f %d", 1.5, 42); }, "1.500000 42"},
-      {"line end is CR LF", [] { quarnel::LogPrintf("one\ntwo %s", "x\ny"); },
-       "one\r\ntwo x\r\ny"},
+      {"line end is CR LF", [] { quarnel::LogPrintf("one\ntwo %s", "x\ny"); }, "one\r\ntwo x\r\ny"},
   };
   std::string expected;
   for (const Conversion& c : cases) {
@@ -111,7 +110,7 @@ TEST(TraceUnopened, ALogThatCannotOpenSwallowsTheTrace) {
   quarnel::LogPrintf("%s %d\n", "nowhere", 1);
   quarnel::LogWriteDirect("%s--\n", "Dll_Process_Attach");
   quarnel::CloseLogFile();
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(stat("plovix.log", &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
 }

@@ -28,9 +28,7 @@ TEST(OpsCrc16, CheckValueOfTheNineDigits) {
   EXPECT_EQ(quarnel::CalcCrc16(digits, sizeof digits), 0x4B37);
 }
 
-TEST(OpsCrc16, NoBytesGiveTheInitialValue) {
-  EXPECT_EQ(quarnel::CalcCrc16(nullptr, 0), 0xFFFF);
-}
+TEST(OpsCrc16, NoBytesGiveTheInitialValue) { EXPECT_EQ(quarnel::CalcCrc16(nullptr, 0), 0xFFFF); }
 
 TEST(OpsCrc16, EveryTableEntryIsTheCrcOfItsIndex) {
   for (int i = 0; i < 256; ++i) {

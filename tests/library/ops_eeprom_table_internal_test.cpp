@@ -7,7 +7,7 @@
 namespace {
 
 TEST(OpsEepromTable, PageSizesOfEveryChipType) {
-  const std::uint16_t expected[EEPROM_CHIP_TYPES] = {8,  8,   16,  16,  16,  32,  32,
+  const std::uint16_t expected[EEPROM_CHIP_TYPES] = {8,  8,  16,  16,  16,  32,  32,
                                                      64, 64, 128, 256, 256, 256, 256};
   for (int type = 0; type < EEPROM_CHIP_TYPES; ++type) {
     EXPECT_EQ(quarnel::EepromPageSize[type], expected[type]) << "chip type " << type;
@@ -35,8 +35,8 @@ TEST(OpsEepromTable, BlockBitsAndAddressBytes) {
   };
   for (const AddressCase& c : cases) {
     const quarnel::EepromAddress a = quarnel::EepromAddressFor(0xA0, c.pageSize, c.memAddress);
-    SCOPED_TRACE(testing::Message() << "page " << c.pageSize << " address 0x" << std::hex
-                                    << c.memAddress);
+    SCOPED_TRACE(testing::Message()
+                 << "page " << c.pageSize << " address 0x" << std::hex << c.memAddress);
     EXPECT_EQ(a.slaveByte, c.slaveByte);
     ASSERT_EQ(a.addressCount, c.count);
     EXPECT_EQ(a.bytes[0], c.high);

@@ -19,7 +19,7 @@ namespace {
 struct Operation {
   const char* name;
   std::uint8_t module;
-  bool oneByteAnswer;  // a confirmation without check byte
+  bool oneByteAnswer;    // a confirmation without check byte
   std::uint32_t lateMs;  // past the longest wait of the exchange
   std::function<void(plovixsim::AdapterFirmware&)> setup;
   std::function<bool(std::uint8_t, Outputs&)> call;
@@ -29,7 +29,9 @@ const std::uint8_t kData[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 1
 
 const Operation kOperations[] = {
     {"I2cGetConfig", MOD_I2C, false, 600, nullptr,
-     [](std::uint8_t i, Outputs& o) { return TAQIO_I2cGetConfig(i, o.bytes, o.bytes + 1, &o.dword); }},
+     [](std::uint8_t i, Outputs& o) {
+       return TAQIO_I2cGetConfig(i, o.bytes, o.bytes + 1, &o.dword);
+     }},
     {"I2cRead", MOD_I2C, false, 600,
      [](plovixsim::AdapterFirmware& f) { f.AttachRegisterSlave(0x50); },
      [](std::uint8_t i, Outputs& o) { return TAQIO_I2cRead(i, 0x50, kData, 1, o.bytes, 8); }},
@@ -45,20 +47,23 @@ const Operation kOperations[] = {
     {"GetCE", MOD_CE, false, 600, nullptr,
      [](std::uint8_t i, Outputs& o) { return TAQIO_GetCE(i, o.bytes); }},
     {"GetPWMConfig", MOD_PWM, false, 600, nullptr,
-     [](std::uint8_t i, Outputs& o) { return TAQIO_GetPWMConfig(i, o.bytes, o.bytes + 1, o.words); }},
+     [](std::uint8_t i, Outputs& o) {
+       return TAQIO_GetPWMConfig(i, o.bytes, o.bytes + 1, o.words);
+     }},
     {"GPIORead", MOD_GPIO, false, 1000, nullptr,
      [](std::uint8_t i, Outputs& o) { return TAQIO_GPIORead(i, o.bytes); }},
     {"ADCRead", MOD_ADC, false, 2600,
-     [](plovixsim::AdapterFirmware& f) { f.Control({MOD_ADC, SUB_SET_CONFIG, 0x01, 0x99, 0x99, 0x99, 0x99}); },
+     [](plovixsim::AdapterFirmware& f) {
+       f.Control({MOD_ADC, SUB_SET_CONFIG, 0x01, 0x99, 0x99, 0x99, 0x99});
+     },
      [](std::uint8_t i, Outputs& o) { return TAQIO_ADCRead(i, o.words, 4); }},
     {"GetVersion firmware", MOD_SYS, false, 600, nullptr,
      [](std::uint8_t i, Outputs& o) { return TAQIO_GetVersion(i, VERSION_FIRMWARE, o.text); }},
 };
 
 const FaultKind kFaults[] = {
-    FaultKind::kNone,       FaultKind::kNoAnswer,   FaultKind::kLate,
-    FaultKind::kShort,      FaultKind::kWrongModule, FaultKind::kWrongCheck,
-    FaultKind::kRemove,
+    FaultKind::kNone,        FaultKind::kNoAnswer,   FaultKind::kLate,   FaultKind::kShort,
+    FaultKind::kWrongModule, FaultKind::kWrongCheck, FaultKind::kRemove,
 };
 
 using FaultCase = std::tuple<int, FaultKind>;
@@ -98,7 +103,8 @@ std::string CaseName(const testing::TestParamInfo<FaultCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ops, FaultMatrix,
-                         testing::Combine(testing::Range(0, static_cast<int>(std::size(kOperations))),
+                         testing::Combine(testing::Range(0,
+                                                         static_cast<int>(std::size(kOperations))),
                                           testing::ValuesIn(kFaults)),
                          CaseName);
 

@@ -107,8 +107,9 @@ TEST_F(SectorOps, FrameCarriesTheDataAndItsCrcHighByteFirst) {
   EXPECT_EQ(frame[516], crc & 0xFF);
   const Bytes image = firmware->FirmwareImage();
   ASSERT_GE(image.size(), 9u * FIRMWARE_SECTOR_SIZE);
-  EXPECT_EQ(Bytes(image.begin() + 8 * FIRMWARE_SECTOR_SIZE, image.begin() + 9 * FIRMWARE_SECTOR_SIZE),
-            data);
+  EXPECT_EQ(
+      Bytes(image.begin() + 8 * FIRMWARE_SECTOR_SIZE, image.begin() + 9 * FIRMWARE_SECTOR_SIZE),
+      data);
 }
 
 TEST_F(SectorOps, RefusalOfTheAdapterIsTrueWithItsStatus) {

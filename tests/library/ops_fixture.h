@@ -9,8 +9,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quarnel.h"

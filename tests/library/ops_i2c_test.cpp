@@ -86,8 +86,8 @@ TEST_F(I2cOps, ReplyNeedsTheEchoAndTheCheckByte) {
       {{0x81, 0x42, 0x00}, false},
   };
   for (const ReplyCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << "reply ending " << int(c.reply.back()) << " from "
-                                    << int(c.reply.front()));
+    SCOPED_TRACE(testing::Message()
+                 << "reply ending " << int(c.reply.back()) << " from " << int(c.reply.front()));
     Answer(FrameKind::kControl, c.reply);
     std::uint8_t address = 0x11;
     EXPECT_EQ(TAQIO_I2cAutoGetAddress(index, &address), c.passes);
@@ -197,7 +197,7 @@ struct EepromFrameCase {
 
 TEST_F(I2cOps, EepromReadCarriesBlockBitsAndAddressBytes) {
   const EepromFrameCase cases[] = {
-      {4, 0x3F0, {0xA6, 0x01, 0x00, 0x04, 0xF0}},         // 24C16
+      {4, 0x3F0, {0xA6, 0x01, 0x00, 0x04, 0xF0}},           // 24C16
       {10, 0x1FF00, {0xA2, 0x02, 0x00, 0x04, 0xFF, 0x00}},  // 24C1024
       {5, 0x0ABC, {0xA0, 0x02, 0x00, 0x04, 0x0A, 0xBC}},    // 24C32
   };
@@ -233,7 +233,10 @@ TEST_F(I2cOps, EepromWriteGoesPageByPage) {
       {"24C02 from 5", 1, 5, 10, {{0xA0, {0x05}, 3}, {0xA0, {0x08}, 7}}},
       {"page 16 from 0x20", 2, 0x20, 20, {{0xA0, {0x20}, 16}, {0xA0, {0x30}, 4}}},
       {"24C16 across a block", 4, 0xF8, 16, {{0xA0, {0xF8}, 8}, {0xA2, {0x00}, 8}}},
-      {"24C256 aligned", 8, 0x100, 130,
+      {"24C256 aligned",
+       8,
+       0x100,
+       130,
        {{0xA0, {0x01, 0x00}, 64}, {0xA0, {0x01, 0x40}, 64}, {0xA0, {0x01, 0x80}, 2}}},
       {"24C1024 across a block", 10, 0xFFF0, 32, {{0xA0, {0xFF, 0xF0}, 16}, {0xA2, {0, 0}, 16}}},
       {"nothing at a page boundary", 1, 8, 0, {}},
@@ -245,14 +248,17 @@ TEST_F(I2cOps, EepromWriteGoesPageByPage) {
     sim.ClearFrames(kSerial);
     Answer(FrameKind::kBulk, {0x81});
     const Bytes data = Pattern(c.dataLen, 0x30);
-    ASSERT_TRUE(TAQIO_I2cWriteEEProm(index, kEeprom, c.chipType, c.memAddress, data.data(),
-                                     c.dataLen));
+    ASSERT_TRUE(
+        TAQIO_I2cWriteEEProm(index, kEeprom, c.chipType, c.memAddress, data.data(), c.dataLen));
     const auto frames = FramesOf(FrameKind::kBulk);
     ASSERT_EQ(frames.size(), c.chunks.size());
     std::size_t done = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
       const Chunk& chunk = c.chunks[i];
-      Bytes expected{0x81, 0x11, chunk.slaveByte, static_cast<std::uint8_t>(chunk.address.size()),
+      Bytes expected{0x81,
+                     0x11,
+                     chunk.slaveByte,
+                     static_cast<std::uint8_t>(chunk.address.size()),
                      static_cast<std::uint8_t>(chunk.length >> 8),
                      static_cast<std::uint8_t>(chunk.length)};
       expected.insert(expected.end(), chunk.address.begin(), chunk.address.end());

@@ -20,17 +20,23 @@ const std::uint16_t kDuty[4] = {1, 2, 3, 4};
 
 const Export kExports[] = {
     {"I2cSetConfig", [](std::uint8_t i, Outputs&) { return TAQIO_I2cSetConfig(i, 0xA0, 0, 0); }},
-    {"I2cAutoGetAddress", [](std::uint8_t i, Outputs& o) { return TAQIO_I2cAutoGetAddress(i, o.bytes); }},
+    {"I2cAutoGetAddress",
+     [](std::uint8_t i, Outputs& o) { return TAQIO_I2cAutoGetAddress(i, o.bytes); }},
     {"I2cGetConfig",
-     [](std::uint8_t i, Outputs& o) { return TAQIO_I2cGetConfig(i, o.bytes, o.bytes + 1, &o.dword); }},
-    {"I2cRead", [](std::uint8_t i, Outputs& o) { return TAQIO_I2cRead(i, 0xA0, kInput, 1, o.bytes, 4); }},
-    {"I2cWrite", [](std::uint8_t i, Outputs&) { return TAQIO_I2cWrite(i, 0xA0, kInput, 1, kInput, 4); }},
+     [](std::uint8_t i, Outputs& o) {
+       return TAQIO_I2cGetConfig(i, o.bytes, o.bytes + 1, &o.dword);
+     }},
+    {"I2cRead",
+     [](std::uint8_t i, Outputs& o) { return TAQIO_I2cRead(i, 0xA0, kInput, 1, o.bytes, 4); }},
+    {"I2cWrite",
+     [](std::uint8_t i, Outputs&) { return TAQIO_I2cWrite(i, 0xA0, kInput, 1, kInput, 4); }},
     {"I2cReadEEProm",
      [](std::uint8_t i, Outputs& o) { return TAQIO_I2cReadEEProm(i, 0xA0, 1, 0, o.bytes, 4); }},
     {"I2cWriteEEProm",
      [](std::uint8_t i, Outputs&) { return TAQIO_I2cWriteEEProm(i, 0xA0, 1, 0, kInput, 4); }},
     {"SPISetConfig", [](std::uint8_t i, Outputs&) { return TAQIO_SPISetConfig(i, 0, 0); }},
-    {"SPIGetConfig", [](std::uint8_t i, Outputs& o) { return TAQIO_SPIGetConfig(i, o.bytes, &o.dword); }},
+    {"SPIGetConfig",
+     [](std::uint8_t i, Outputs& o) { return TAQIO_SPIGetConfig(i, o.bytes, &o.dword); }},
     {"SPITest", [](std::uint8_t i, Outputs& o) { return TAQIO_SPITest(i, kInput, o.bytes, 4); }},
     {"SPIRead", [](std::uint8_t i, Outputs& o) { return TAQIO_SPIRead(i, kInput, 1, o.bytes, 4); }},
     {"SPIWrite", [](std::uint8_t i, Outputs&) { return TAQIO_SPIWrite(i, kInput, 1, kInput, 4); }},
@@ -46,7 +52,9 @@ const Export kExports[] = {
     {"GPIOWrite", [](std::uint8_t i, Outputs&) { return TAQIO_GPIOWrite(i, 0xFF, 0); }},
     {"GPIORead", [](std::uint8_t i, Outputs& o) { return TAQIO_GPIORead(i, o.bytes); }},
     {"GetPWMConfig",
-     [](std::uint8_t i, Outputs& o) { return TAQIO_GetPWMConfig(i, o.bytes, o.bytes + 1, o.words); }},
+     [](std::uint8_t i, Outputs& o) {
+       return TAQIO_GetPWMConfig(i, o.bytes, o.bytes + 1, o.words);
+     }},
     {"SetPWMConfig", [](std::uint8_t i, Outputs&) { return TAQIO_SetPWMConfig(i, 0, 4, kDuty); }},
     {"StartPWM", [](std::uint8_t i, Outputs&) { return TAQIO_StartPWM(i); }},
     {"StopPWM", [](std::uint8_t i, Outputs&) { return TAQIO_StopPWM(i); }},

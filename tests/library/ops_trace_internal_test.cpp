@@ -2,9 +2,8 @@
 // on which paths the exit line is written. The library is attached by hand
 // (this program carries no load hooks) so the test can close the log and
 // read it back.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>

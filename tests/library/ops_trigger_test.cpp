@@ -4,12 +4,12 @@
 //
 // An event reaches only a wait that is pending when it happens, so tests
 // that cause one repeat the cause until the callback has seen it.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <dirent.h>
 #include <functional>
 #include <mutex>
 #include <set>

@@ -63,8 +63,8 @@ TEST_F(DeviceIo, ControlWriteThenReadFetchesTheLatestReply) {
 
   std::uint8_t reply[8] = {};
   Request read;
-  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_CONTROL_READ, nullptr, 0,
-                                                 reply, 3, read.get())));
+  ASSERT_TRUE(StartedPending(
+      pf::DeviceIoControl(handle, quarnel::IOCTL_CONTROL_READ, nullptr, 0, reply, 3, read.get())));
   ASSERT_TRUE(read.Result(handle, &count, &error)) << error;
   EXPECT_EQ(count, 3u);
   EXPECT_EQ(Bytes(reply, reply + 4), (Bytes{0x81, 0x05, 0x7F, 0x00}));
@@ -154,8 +154,8 @@ TEST_F(DeviceIo, DriverVersionIsTerminatedText) {
   char text[50];
   std::memset(text, 'x', sizeof(text));
   Request request;
-  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_DRIVER_VERSION, nullptr,
-                                                 0, text, sizeof(text), request.get())));
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_DRIVER_VERSION, nullptr, 0,
+                                                 text, sizeof(text), request.get())));
   std::uint32_t count = 0;
   std::uint32_t error = 0;
   ASSERT_TRUE(request.Result(handle, &count, &error));
@@ -295,10 +295,10 @@ TEST_F(DeviceIo, TriggerEventReachesEveryPendingWait) {
   std::uint8_t second[4] = {};
   Request a;
   Request b;
-  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_WAIT_TRIGGER, nullptr, 0,
-                                                 first, 4, a.get())));
-  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_WAIT_TRIGGER, nullptr, 0,
-                                                 second, 4, b.get())));
+  ASSERT_TRUE(StartedPending(
+      pf::DeviceIoControl(handle, quarnel::IOCTL_WAIT_TRIGGER, nullptr, 0, first, 4, a.get())));
+  ASSERT_TRUE(StartedPending(
+      pf::DeviceIoControl(handle, quarnel::IOCTL_WAIT_TRIGGER, nullptr, 0, second, 4, b.get())));
   EXPECT_FALSE(a.Signalled(50));
   std::uint32_t count = 0;
   std::uint32_t error = 0;
@@ -306,8 +306,8 @@ TEST_F(DeviceIo, TriggerEventReachesEveryPendingWait) {
   // also shows that the waits have reached the driver.
   Request version;
   char text[50];
-  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_DRIVER_VERSION, nullptr,
-                                                 0, text, sizeof(text), version.get())));
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_DRIVER_VERSION, nullptr, 0,
+                                                 text, sizeof(text), version.get())));
   ASSERT_TRUE(version.Result(handle, &count, &error));
   ASSERT_TRUE(sim.Firmware(kSerial).InjectTriggerEdge(0));
   ASSERT_TRUE(a.Result(handle, &count, &error)) << error;

@@ -1,10 +1,9 @@
 // Enumeration and device notices of the platform layer against simulated
 // adapters plugged and unplugged in the test's device directory.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
@@ -51,16 +50,16 @@ TEST_F(Enumeration, ListsNodesInPlugOrderAndNothingElse) {
     ASSERT_GE(fd, 0);
     ::close(fd);
   }
-  EXPECT_EQ(ListInterfaces(), (std::vector<std::string>{NodePath("CCCCCCCCCC"),
-                                                        NodePath("AAAAAAAAAA"), foreign,
-                                                        NodePath("BBBBBBBBBB")}));
+  EXPECT_EQ(ListInterfaces(),
+            (std::vector<std::string>{NodePath("CCCCCCCCCC"), NodePath("AAAAAAAAAA"), foreign,
+                                      NodePath("BBBBBBBBBB")}));
   EXPECT_EQ(NodePath("AB-_cd0123"),
             "\\\\?\\usb#vid_f134&pid_8001#AB-_cd0123#{a5dcbf10-6530-11d2-901f-00c04fb951ed}");
   sim.Unplug("AAAAAAAAAA");
   sim.Plug("AAAAAAAAAA");  // plugged again: now the last
-  EXPECT_EQ(ListInterfaces(), (std::vector<std::string>{NodePath("CCCCCCCCCC"), foreign,
-                                                        NodePath("BBBBBBBBBB"),
-                                                        NodePath("AAAAAAAAAA")}));
+  EXPECT_EQ(ListInterfaces(),
+            (std::vector<std::string>{NodePath("CCCCCCCCCC"), foreign, NodePath("BBBBBBBBBB"),
+                                      NodePath("AAAAAAAAAA")}));
 }
 
 TEST_F(Enumeration, DetailNeedsRoomForThePathAndItsNul) {

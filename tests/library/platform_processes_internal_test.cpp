@@ -6,10 +6,9 @@
 //   open   (start)    "opened" or "refused <error>"; then "close" -> "closed"
 //   table  (start)    "value <counter> <inits>"; "add" -> the same after +1;
 //                     "exit" -> unmaps, "bye"; "crash" -> dies without unmapping
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,9 +35,7 @@ std::string Describe(const Table* table) {
   return "value " + std::to_string(table->counter) + " " + std::to_string(table->inits);
 }
 
-void Say(const std::string& line) {
-  std::cout << line << std::endl;
-}
+void Say(const std::string& line) { std::cout << line << std::endl; }
 
 int RunPeer(const std::string& role) {
   std::string line;

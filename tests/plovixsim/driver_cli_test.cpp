@@ -1,10 +1,9 @@
 // The plovixsim program: serving adapters, and acting on the running
 // instance from another "shell" (a second plovixsim process).
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
@@ -101,8 +100,8 @@ TEST_F(PlovixsimServed, PlugAndUnplugFromAnotherShell) {
   EXPECT_EQ(unknown.status, 1);
   EXPECT_NE(unknown.output.find("no adapter ABCDEF0123"), std::string::npos) << unknown.output;
   EXPECT_EQ(Shell({"foreign"}).status, 0);
-  EXPECT_TRUE(NodeExists(plovixsim::Simulator::NodeName("FOREIGN001")
-                             .replace(8, 17, "vid_046d&pid_c52b")));
+  EXPECT_TRUE(
+      NodeExists(plovixsim::Simulator::NodeName("FOREIGN001").replace(8, 17, "vid_046d&pid_c52b")));
 
   // Another instance on the same directory is refused.
   EXPECT_EQ(Shell({"ZZZZZZZZZZ"}).status, 1);

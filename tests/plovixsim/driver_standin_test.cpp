@@ -35,7 +35,8 @@ class StandIn : public SimFixture {
       result.answer = chosen;
       return result;
     });
-    client = std::make_unique<WireClient>(DeviceDirectory(), plovixsim::Simulator::NodeName(kSerial));
+    client =
+        std::make_unique<WireClient>(DeviceDirectory(), plovixsim::Simulator::NodeName(kSerial));
     ASSERT_EQ(client->Open(), pf::kErrorSuccess);
   }
 
@@ -76,8 +77,8 @@ TEST_F(StandIn, SecondConnectionIsBusyWhileTheFirstHoldsTheOpen) {
 
 struct FaultCase {
   FaultKind kind;
-  Bytes normal;                  // the firmware's answer
-  std::optional<Bytes> faulty;   // what the fault makes of it
+  Bytes normal;                 // the firmware's answer
+  std::optional<Bytes> faulty;  // what the fault makes of it
 };
 
 TEST_F(StandIn, EachFaultChangesOneAnswerOfItsModule) {
@@ -226,7 +227,8 @@ TEST_F(StandIn, AnswersArePushedToTheHostInOrder) {
 }
 
 TEST_F(StandIn, SerialsAreCheckedAndUnique) {
-  for (const char* bad : {"", "ABCDEF012", "ABCDEF01234", "ABCDEF012*", "ABCDE F012", "ABCDEF012/"}) {
+  for (const char* bad :
+       {"", "ABCDEF012", "ABCDEF01234", "ABCDEF012*", "ABCDE F012", "ABCDEF012/"}) {
     EXPECT_THROW(sim.Plug(bad), std::invalid_argument) << bad;
   }
   EXPECT_THROW(sim.Plug(kSerial), std::invalid_argument);

@@ -1,10 +1,11 @@
 // The bench commands of the firmware stand-in.
+#include "plovixsim/firmware_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 
-#include "plovixsim/firmware_commands.h"
 #include "firmware_test_frames.h"
 #include "plovixsim/crc16_modbus.h"
 
@@ -13,8 +14,8 @@ namespace {
 
 using namespace test;
 
-bool Command(AdapterFirmware& firmware, std::vector<std::string> args, std::string* output = nullptr,
-         std::string* error = nullptr) {
+bool Command(AdapterFirmware& firmware, std::vector<std::string> args,
+             std::string* output = nullptr, std::string* error = nullptr) {
   return RunFirmwareCommand(firmware, args, output, error);
 }
 

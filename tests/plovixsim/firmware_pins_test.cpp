@@ -18,8 +18,8 @@ class FirmwarePins : public ::testing::Test {
     return static_cast<std::uint16_t>(answer[1 + 2 * i] | (answer[2 + 2 * i] << 8));
   }
   Bytes AdcRead(std::uint16_t count) {
-    return firmware.Bulk({0x86, 0x10, static_cast<std::uint8_t>(count >> 8),
-                          static_cast<std::uint8_t>(count)})
+    return firmware
+        .Bulk({0x86, 0x10, static_cast<std::uint8_t>(count >> 8), static_cast<std::uint8_t>(count)})
         .value_or(Bytes{});
   }
 
@@ -39,10 +39,10 @@ TEST_F(FirmwarePins, GpioDirectionDefaultsToInputsAndResets) {
 TEST_F(FirmwarePins, GpioWriteDrivesOnlyUnreservedOutputs) {
   struct Case {
     std::uint8_t direction;
-    std::uint8_t applied;   // levels from outside
+    std::uint8_t applied;  // levels from outside
     std::uint8_t value;
     std::uint8_t inputMask;
-    std::uint8_t levels;    // what a read reports afterwards
+    std::uint8_t levels;  // what a read reports afterwards
   };
   const Case cases[] = {
       {0x00, 0x00, 0xA5, 0x00, 0xA5},  // all outputs, nothing reserved
@@ -98,8 +98,8 @@ TEST_F(FirmwarePins, PwmConfigurationAndRunningBit) {
 TEST_F(FirmwarePins, PwmConfigurationOutOfRangeKeepsThePreviousOne) {
   firmware.Control({0x87, 0x12, 0x02, 0x01, 0xF4, 0x01, 0, 0, 0, 0, 0, 0});
   const Bytes refused[] = {
-      {0x87, 0x12, 0x0B, 0x01, 0, 0, 0, 0, 0, 0, 0, 0},     // frequency index 11
-      {0x87, 0x12, 0x00, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0},     // count from an unselected list
+      {0x87, 0x12, 0x0B, 0x01, 0, 0, 0, 0, 0, 0, 0, 0},        // frequency index 11
+      {0x87, 0x12, 0x00, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0},        // count from an unselected list
       {0x87, 0x12, 0x00, 0x01, 0xE9, 0x03, 0, 0, 0, 0, 0, 0},  // duty 1001
   };
   for (const Bytes& frame : refused) firmware.Control(frame);
@@ -128,13 +128,13 @@ TEST_F(FirmwarePins, AdcSamplesFollowTheSelectedInputs) {
     std::uint16_t code;
   };
   const Case cases[] = {
-      {"J7-03 - GND", 0x09, 2048},            // 1650 mV of 3300
+      {"J7-03 - GND", 0x09, 2048},  // 1650 mV of 3300
       {"J7-10 - GND", 0x79, 4095},
       {"VDD - GND", 0x99, 4095},
-      {"J7-04 - J7-03", 0x10, 434},           // 350 mV
+      {"J7-04 - J7-03", 0x10, 434},  // 350 mV
       {"J7-03 - J7-04 clamps", 0x01, 0},
-      {"VDD - VREF", 0x98, 2606},             // 2100 mV
-      {"Int temp. - GND at 25 C", 0x89, 943}, // 760 mV
+      {"VDD - VREF", 0x98, 2606},              // 2100 mV
+      {"Int temp. - GND at 25 C", 0x89, 943},  // 760 mV
       {"unselected list reads 0 V", 0xF9, 0},
   };
   for (const Case& c : cases) {
@@ -158,7 +158,7 @@ TEST_F(FirmwarePins, AdcCyclesThroughEnabledChannelsInOrder) {
 }
 
 TEST_F(FirmwarePins, AdcOutputPinReadsItsDrivenLevel) {
-  firmware.Control({0x85, 0x12, 0x7F});   // J7-03 an output
+  firmware.Control({0x85, 0x12, 0x7F});  // J7-03 an output
   firmware.Bulk({0x85, 0x11, 0x80, 0x00});
   firmware.Control({0x86, 0x12, 0x01, 0x09, 0x09, 0x09, 0x09});
   EXPECT_EQ(Sample(AdcRead(1), 0), 4095);

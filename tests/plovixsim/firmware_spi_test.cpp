@@ -123,9 +123,9 @@ TEST_F(FirmwareSpi, LeavingSlaveModeDropsUnfetchedBytes) {
 
 TEST_F(FirmwareSpi, MalformedTransfersGetNoAnswer) {
   const Bytes cases[] = {
-      {0x82, 0x10, 0x01, 0x00, 0x01},              // command byte missing
-      {0x82, 0x11, 0x00, 0x00, 0x02, 0x01},        // data byte missing
-      {0x82, 0x10, 0x00, 0x00},                    // header cut short
+      {0x82, 0x10, 0x01, 0x00, 0x01},        // command byte missing
+      {0x82, 0x11, 0x00, 0x00, 0x02, 0x01},  // data byte missing
+      {0x82, 0x10, 0x00, 0x00},              // header cut short
   };
   for (const Bytes& frame : cases) EXPECT_EQ(firmware.Bulk(frame), std::nullopt);
   EXPECT_EQ(firmware.Control(SpiRead({}, 1)), std::nullopt) << "transfer on the control channel";

@@ -53,7 +53,8 @@ TEST(FirmwareSys, VersionReplyCarriesTheTextPaddedWithZeros) {
   const std::string text = firmware.VersionText();
   ASSERT_LE(text.size(), 48u);
   EXPECT_NE(text.find(';'), std::string::npos);
-  EXPECT_EQ(std::string(reply->begin() + 1, reply->begin() + 1 + static_cast<long>(text.size())), text);
+  EXPECT_EQ(std::string(reply->begin() + 1, reply->begin() + 1 + static_cast<long>(text.size())),
+            text);
   EXPECT_TRUE(std::all_of(reply->begin() + 1 + static_cast<long>(text.size()), reply->end() - 1,
                           [](std::uint8_t b) { return b == 0; }));
   EXPECT_EQ(firmware.Bulk({0x8F, 0x15}), std::nullopt) << "control channel only";
@@ -82,7 +83,8 @@ TEST(FirmwareSys, LoaderSectorStatuses) {
   const Case cases[] = {
       {"sector 8 accepted", SectorFrame(8, data, crc), 0},
       {"CRC low byte wrong", SectorFrame(9, data, static_cast<std::uint16_t>(crc ^ 0x0001)), 2},
-      {"CRC bytes swapped", SectorFrame(9, data, static_cast<std::uint16_t>((crc << 8) | (crc >> 8))), 2},
+      {"CRC bytes swapped",
+       SectorFrame(9, data, static_cast<std::uint16_t>((crc << 8) | (crc >> 8))), 2},
       {"last sector", SectorFrame(31, data, crc), 0},
       {"sector past the image", SectorFrame(32, data, crc), 1},
   };

@@ -17,8 +17,12 @@ inline Bytes Concat(Bytes head, const Bytes& tail) {
 
 inline Bytes I2cFrame(std::uint8_t sub, std::uint8_t slave, const Bytes& cmd, std::uint16_t length,
                       const Bytes& data = {}) {
-  Bytes frame = {0x81, sub, slave, static_cast<std::uint8_t>(cmd.size()),
-                 static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+  Bytes frame = {0x81,
+                 sub,
+                 slave,
+                 static_cast<std::uint8_t>(cmd.size()),
+                 static_cast<std::uint8_t>(length >> 8),
+                 static_cast<std::uint8_t>(length)};
   return Concat(Concat(frame, cmd), data);
 }
 

@@ -78,9 +78,9 @@ Bytes Pattern(std::size_t length, std::uint8_t seed) {
 }
 
 TEST(EepromParts, EveryEntryIsAConsistentChip) {
-  const std::uint32_t sizes[] = {128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768,
-                                 65536, 131072, 262144, 524288};
-  const char* names[] = {"24C01", "24C02", "24C04", "24C08", "24C16", "24C32", "24C64",
+  const std::uint32_t sizes[] = {128,   256,   512,   1024,   2048,   4096,  8192,
+                                 16384, 32768, 65536, 131072, 262144, 524288};
+  const char* names[] = {"24C01",  "24C02",  "24C04",  "24C08",   "24C16",   "24C32",  "24C64",
                          "24C128", "24C256", "24C512", "24C1024", "24C2048", "24C4096"};
   for (int type = 0; type < kEepromPartCount; ++type) {
     const EepromPart& part = kEepromParts[static_cast<std::size_t>(type)];
@@ -166,13 +166,13 @@ TEST(Eeprom, AnswersOnEveryAddressItsBlockBitsCover) {
     std::vector<std::uint8_t> silent;
   };
   const Case cases[] = {
-      {1, 0xA4, {0xA4, 0xA5}, {0xA0, 0xA6}},                  // 24C02: pins select A4
-      {2, 0xA0, {0xA0, 0xA2}, {0xA4, 0xA6}},                  // 24C04: two blocks
-      {3, 0xA8, {0xA8, 0xAA, 0xAC, 0xAE}, {0xA0, 0xA6}},      // 24C08: four blocks
+      {1, 0xA4, {0xA4, 0xA5}, {0xA0, 0xA6}},                          // 24C02: pins select A4
+      {2, 0xA0, {0xA0, 0xA2}, {0xA4, 0xA6}},                          // 24C04: two blocks
+      {3, 0xA8, {0xA8, 0xAA, 0xAC, 0xAE}, {0xA0, 0xA6}},              // 24C08: four blocks
       {4, 0xA0, {0xA0, 0xA2, 0xA4, 0xA6, 0xA8, 0xAE}, {0xB0, 0x50}},  // 24C16: eight
-      {8, 0xA2, {0xA2}, {0xA0, 0xA4}},                        // 24C256: one block
-      {11, 0xA0, {0xA0, 0xA2, 0xA4, 0xA6}, {0xA8}},           // 24C2048: bits 16-17
-      {12, 0xA0, {0xA0, 0xAE}, {0xB0}},                       // 24C4096: bits 16-18
+      {8, 0xA2, {0xA2}, {0xA0, 0xA4}},                                // 24C256: one block
+      {11, 0xA0, {0xA0, 0xA2, 0xA4, 0xA6}, {0xA8}},                   // 24C2048: bits 16-17
+      {12, 0xA0, {0xA0, 0xAE}, {0xB0}},                               // 24C4096: bits 16-18
   };
   for (const Case& c : cases) {
     Eeprom24cxx chip(kEepromParts[static_cast<std::size_t>(c.type)], c.attachedAt);

@@ -85,8 +85,10 @@ TEST(I2cBus, BlockReadsEqualSingleReads) {
       EXPECT_TRUE(bus.Attach(std::move(slave)));
       auto small = std::make_unique<Eeprom24cxx>(kEepromParts[1], 0xA0);
       auto large = std::make_unique<Eeprom24cxx>(kEepromParts[5], 0xA8);
-      for (std::size_t i = 0; i < small->Memory().size(); ++i) small->Memory()[i] = static_cast<std::uint8_t>(i);
-      for (std::size_t i = 0; i < large->Memory().size(); ++i) large->Memory()[i] = static_cast<std::uint8_t>(i >> 3);
+      for (std::size_t i = 0; i < small->Memory().size(); ++i)
+        small->Memory()[i] = static_cast<std::uint8_t>(i);
+      for (std::size_t i = 0; i < large->Memory().size(); ++i)
+        large->Memory()[i] = static_cast<std::uint8_t>(i >> 3);
       EXPECT_TRUE(bus.Attach(std::move(small)));
       EXPECT_TRUE(bus.Attach(std::move(large)));
       std::vector<std::uint8_t> out(c.count);

@@ -57,7 +57,8 @@ TEST(FlashParts, EveryEntryIsAConsistentPart) {
   for (const FlashPart& part : kFlashParts) {
     SCOPED_TRACE(part.name);
     EXPECT_TRUE(names.insert(part.name).second) << "unique name";
-    EXPECT_TRUE(ids.insert(part.manufacturerId << 16 | part.memoryType << 8 | part.capacityId).second)
+    EXPECT_TRUE(
+        ids.insert(part.manufacturerId << 16 | part.memoryType << 8 | part.capacityId).second)
         << "unique JEDEC ID";
     EXPECT_GE(part.size, 64u * 1024);
     EXPECT_LE(part.size, 16u * 1024 * 1024);

@@ -62,10 +62,10 @@ struct PendingRequest {
 
 struct Connection {
   int fd = -1;
-  std::mutex sendMutex;  // one request on the wire at a time; guards fd
+  std::mutex sendMutex;    // one request on the wire at a time; guards fd
   std::mutex readerMutex;  // guards reader and closing
   std::thread reader;
-  bool closing = false;  // CloseHandle joins the reader; else it detaches itself
+  bool closing = false;     // CloseHandle joins the reader; else it detaches itself
   bool readerDone = false;  // the reader has seen the end of the connection
   std::condition_variable readerEnded;
   // Guarded by IoState::mutex.
@@ -430,8 +430,8 @@ namespace {
 
 // Checks a pipe read's arguments and resets its event. Null (LastError set)
 // when it cannot start.
-std::shared_ptr<Connection> StartPipeRead(Handle handle, const void* buffer,
-                                          std::uint32_t length, Overlapped* overlapped) {
+std::shared_ptr<Connection> StartPipeRead(Handle handle, const void* buffer, std::uint32_t length,
+                                          Overlapped* overlapped) {
   auto connection = FindConnection(handle);
   if (!connection) {
     posix::SetLastError(kErrorInvalidHandle);

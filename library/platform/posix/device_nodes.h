@@ -57,7 +57,8 @@ inline std::string ResolveDeviceDirectory(std::string* error) {
   }
   if (!chosen) {
     if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
-      if (error) *error = "refusing device directory " + dir + ": not a directory owned by this user";
+      if (error)
+        *error = "refusing device directory " + dir + ": not a directory owned by this user";
       return {};
     }
   } else if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {

@@ -27,8 +27,8 @@
 #define QUARNEL_PLATFORM_POSIX_DRIVER_WIRE_H
 
 #include <sys/socket.h>
-#include <sys/uio.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <cerrno>
 #include <cstddef>

@@ -22,8 +22,7 @@ namespace {
 constexpr std::uint32_t kArrivalMask = IN_CREATE | IN_MOVED_TO;
 constexpr std::uint32_t kRemovalMask = IN_DELETE | IN_MOVED_FROM;
 
-void PostNotice(Window window, const Guid& interfaceClass, std::uintptr_t event,
-                const char* name) {
+void PostNotice(Window window, const Guid& interfaceClass, std::uintptr_t event, const char* name) {
   const std::size_t nameLength = std::strlen(name);
   const std::size_t size = offsetof(BroadcastDeviceInterface, name) + nameLength + 1;
   auto* record = static_cast<BroadcastDeviceInterface*>(std::calloc(1, size));

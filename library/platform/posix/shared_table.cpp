@@ -61,8 +61,7 @@ void ReleaseCreationLock(int fd) {
 }
 
 void* Attach(TableState& state, std::size_t size, void (*init)(void*)) {
-  const int fd =
-      ::open(state.tablePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd = ::open(state.tablePath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return nullptr;
   ::fchmod(fd, 0600);
   const bool alone = Flock(fd, LOCK_EX | LOCK_NB) == 0;

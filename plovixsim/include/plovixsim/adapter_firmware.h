@@ -24,23 +24,23 @@ using Bytes = std::vector<std::uint8_t>;
 
 // What the adapter's state looks like from outside, for tests and displays.
 struct AdapterSnapshot {
-  std::uint8_t workMode = 0;         // 2 normal, 1 loader
-  std::uint8_t i2cRate = 0;          // I2C rate index
-  std::uint8_t i2cAddress = 0;       // configured slave address
-  std::uint8_t spiConfig = 0;        // SpiConfigByte
-  std::size_t spiSlavePending = 0;   // slave bytes not yet fetched
-  std::uint8_t gpioDirection = 0;    // 1 = input
-  std::uint8_t gpioDriven = 0;       // output latch
-  std::uint8_t gpioLevels = 0;       // what a GPIO read reports
-  bool ce = false;                   // chip enable on
-  bool pwmRunning = false;           // PWM outputs toggle
-  std::uint8_t pwmFrequencyIndex = 0;  // 0 "1K" ... 10 "100K"
-  std::uint8_t pwmChannelCount = 0;    // outputs in use, 0 to 4
-  std::array<std::uint16_t, 4> pwmDuty{};  // tenths of a percent
-  std::uint8_t adcChannelMask = 0;     // bit n enables CH n+1
+  std::uint8_t workMode = 0;                // 2 normal, 1 loader
+  std::uint8_t i2cRate = 0;                 // I2C rate index
+  std::uint8_t i2cAddress = 0;              // configured slave address
+  std::uint8_t spiConfig = 0;               // SpiConfigByte
+  std::size_t spiSlavePending = 0;          // slave bytes not yet fetched
+  std::uint8_t gpioDirection = 0;           // 1 = input
+  std::uint8_t gpioDriven = 0;              // output latch
+  std::uint8_t gpioLevels = 0;              // what a GPIO read reports
+  bool ce = false;                          // chip enable on
+  bool pwmRunning = false;                  // PWM outputs toggle
+  std::uint8_t pwmFrequencyIndex = 0;       // 0 "1K" ... 10 "100K"
+  std::uint8_t pwmChannelCount = 0;         // outputs in use, 0 to 4
+  std::array<std::uint16_t, 4> pwmDuty{};   // tenths of a percent
+  std::uint8_t adcChannelMask = 0;          // bit n enables CH n+1
   std::array<std::uint8_t, 4> adcInputs{};  // positive << 4 | negative
-  std::uint8_t trigEdge = 0;         // 0 rising, 1 falling
-  bool trigArmed = false;            // the next edge fires
+  std::uint8_t trigEdge = 0;                // 0 rising, 1 falling
+  bool trigArmed = false;                   // the next edge fires
 };
 
 class AdapterFirmware {

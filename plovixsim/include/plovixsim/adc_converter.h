@@ -36,9 +36,9 @@ class AdcConverter {
   bool AnyEnabled() const { return (channelMask & 0x0F) != 0; }
   void Reset();
 
-  std::uint8_t channelMask = 0;                 // bit n enables channel n + 1
+  std::uint8_t channelMask = 0;  // bit n enables channel n + 1
   std::array<std::uint8_t, kAdcChannels> inputs = {0x09, 0x19, 0x29, 0x39};  // selectors
-  double temperatureCelsius = 25.0;             // die temperature
+  double temperatureCelsius = 25.0;                                          // die temperature
 };
 
 }  // namespace plovixsim

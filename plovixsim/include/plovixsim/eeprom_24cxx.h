@@ -44,25 +44,25 @@ class Eeprom24cxx : public I2cSlave {
 
  private:
   enum class Phase {
-    kIdle,        // no transfer addressed to the chip
-    kAddressHigh, // write: expecting address bits 8-15 (two-byte parts)
-    kAddressLow,  // write: expecting address bits 0-7
-    kData,        // write: bytes go into the page latch
-    kReading,     // read: bytes come from the address counter
+    kIdle,         // no transfer addressed to the chip
+    kAddressHigh,  // write: expecting address bits 8-15 (two-byte parts)
+    kAddressLow,   // write: expecting address bits 0-7
+    kData,         // write: bytes go into the page latch
+    kReading,      // read: bytes come from the address counter
   };
 
   void DiscardLatch();
 
-  const EepromPart& part_;             // chip type
-  const std::uint8_t blockMask_;       // slave-byte bits that carry address bits
-  const std::uint8_t base_;            // slave address with block bits clear
-  std::vector<std::uint8_t> memory_;   // the array, part_.size bytes
-  Phase phase_ = Phase::kIdle;         // where the current transfer stands
-  std::uint32_t block_ = 0;            // block bits of the current slave byte
-  std::uint32_t counter_ = 0;          // the address counter
-  std::uint32_t pageBase_ = 0;         // page of the write in progress
-  std::vector<std::int16_t> latch_;    // page latch, -1 where nothing was written
-  bool latched_ = false;               // the latch holds at least one byte
+  const EepromPart& part_;            // chip type
+  const std::uint8_t blockMask_;      // slave-byte bits that carry address bits
+  const std::uint8_t base_;           // slave address with block bits clear
+  std::vector<std::uint8_t> memory_;  // the array, part_.size bytes
+  Phase phase_ = Phase::kIdle;        // where the current transfer stands
+  std::uint32_t block_ = 0;           // block bits of the current slave byte
+  std::uint32_t counter_ = 0;         // the address counter
+  std::uint32_t pageBase_ = 0;        // page of the write in progress
+  std::vector<std::int16_t> latch_;   // page latch, -1 where nothing was written
+  bool latched_ = false;              // the latch holds at least one byte
 };
 
 }  // namespace plovixsim

@@ -12,10 +12,10 @@
 namespace plovixsim {
 
 struct EepromPart {
-  const char* name;            // marking, "24C01" ...
-  std::uint32_t size;          // bytes
-  std::uint16_t pageSize;      // bytes per page write
-  std::uint8_t addressBytes;   // 1 or 2 address bytes after the slave byte
+  const char* name;           // marking, "24C01" ...
+  std::uint32_t size;         // bytes
+  std::uint16_t pageSize;     // bytes per page write
+  std::uint8_t addressBytes;  // 1 or 2 address bytes after the slave byte
 };
 
 inline constexpr int kEepromPartCount = 13;

@@ -11,17 +11,17 @@
 namespace plovixsim {
 
 struct FlashPart {
-  const char* name;               // marking
-  std::uint8_t manufacturerId;    // JEDEC ID byte 1
-  std::uint8_t memoryType;        // JEDEC ID byte 2
-  std::uint8_t capacityId;        // JEDEC ID byte 3
-  std::uint8_t deviceId;          // answer of release power-down / device ID
-  std::uint32_t size;             // bytes
-  std::uint32_t pageProgramUs;    // tPP, typical
-  std::uint32_t sectorEraseMs;    // tSE, 4 KiB, typical
-  std::uint32_t blockEraseMs;     // tBE, 64 KiB, typical
-  std::uint32_t chipEraseMs;      // tCE, typical
-  std::uint32_t statusWriteMs;    // tW, typical
+  const char* name;             // marking
+  std::uint8_t manufacturerId;  // JEDEC ID byte 1
+  std::uint8_t memoryType;      // JEDEC ID byte 2
+  std::uint8_t capacityId;      // JEDEC ID byte 3
+  std::uint8_t deviceId;        // answer of release power-down / device ID
+  std::uint32_t size;           // bytes
+  std::uint32_t pageProgramUs;  // tPP, typical
+  std::uint32_t sectorEraseMs;  // tSE, 4 KiB, typical
+  std::uint32_t blockEraseMs;   // tBE, 64 KiB, typical
+  std::uint32_t chipEraseMs;    // tCE, typical
+  std::uint32_t statusWriteMs;  // tW, typical
 };
 
 inline constexpr int kFlashPartCount = 9;

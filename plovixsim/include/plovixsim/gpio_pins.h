@@ -23,9 +23,9 @@ class GpioPins {
   int Millivolts(int pin) const;
   void Reset();
 
-  std::uint8_t direction = 0xFF;      // 1 = input; all inputs after reset
-  std::uint8_t driven = 0x00;         // levels the output drivers hold
-  std::uint8_t applied = 0x00;        // levels applied from outside to inputs
+  std::uint8_t direction = 0xFF;                       // 1 = input; all inputs after reset
+  std::uint8_t driven = 0x00;                          // levels the output drivers hold
+  std::uint8_t applied = 0x00;                         // levels applied from outside to inputs
   std::array<int, kGpioPinCount> appliedMillivolts{};  // voltages applied to inputs
 };
 

@@ -21,10 +21,10 @@ class PwmOutputs {
                  const std::array<std::uint16_t, kPwmOutputs>& duty);
   void Reset();
 
-  std::uint8_t frequencyIndex = 0;                 // index into kPwmFrequenciesHz
-  std::uint8_t channelCount = 0;                   // outputs in use, 0 to 4
-  std::array<std::uint16_t, kPwmOutputs> duty{};   // tenths of a percent, 0 to 1000
-  bool running = false;                            // the outputs toggle
+  std::uint8_t frequencyIndex = 0;                // index into kPwmFrequenciesHz
+  std::uint8_t channelCount = 0;                  // outputs in use, 0 to 4
+  std::array<std::uint16_t, kPwmOutputs> duty{};  // tenths of a percent, 0 to 1000
+  bool running = false;                           // the outputs toggle
 };
 
 }  // namespace plovixsim

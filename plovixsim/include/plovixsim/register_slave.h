@@ -33,10 +33,10 @@ class RegisterSlave : public I2cSlave {
   std::array<std::uint8_t, 256>& Registers() { return registers_; }
 
  private:
-  const std::uint8_t address_;              // slave address, bit 0 clear
+  const std::uint8_t address_;                 // slave address, bit 0 clear
   std::array<std::uint8_t, 256> registers_{};  // register contents
-  std::uint8_t pointer_ = 0;                // next register read or written
-  bool expectPointer_ = false;              // a write's first byte is the pointer
+  std::uint8_t pointer_ = 0;                   // next register read or written
+  bool expectPointer_ = false;                 // a write's first byte is the pointer
 };
 
 }  // namespace plovixsim

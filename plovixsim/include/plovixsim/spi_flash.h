@@ -68,17 +68,17 @@ class SpiFlash : public SpiPart {
 
  private:
   enum class Phase {
-    kOpcode,      // CS just went low, next byte is the opcode
-    kAddress,     // collecting the 24-bit address of opcode_
-    kDummy,       // fast read: one dummy byte before the data
-    kReadData,    // data out from address_
-    kProgramData, // data in, latched for the page program
-    kStatusOut,   // status out, repeated
-    kStatusIn,    // write status: the new status byte
-    kIdOut,       // JEDEC ID bytes out
-    kDeviceIdOut, // release power-down: dummies, then the device ID
-    kTrailing,    // the command is complete; more bytes are surplus
-    kIgnored,     // the whole transfer is ignored
+    kOpcode,       // CS just went low, next byte is the opcode
+    kAddress,      // collecting the 24-bit address of opcode_
+    kDummy,        // fast read: one dummy byte before the data
+    kReadData,     // data out from address_
+    kProgramData,  // data in, latched for the page program
+    kStatusOut,    // status out, repeated
+    kStatusIn,     // write status: the new status byte
+    kIdOut,        // JEDEC ID bytes out
+    kDeviceIdOut,  // release power-down: dummies, then the device ID
+    kTrailing,     // the command is complete; more bytes are surplus
+    kIgnored,      // the whole transfer is ignored
   };
 
   void Opcode(std::uint8_t opcode);
@@ -87,22 +87,22 @@ class SpiFlash : public SpiPart {
   bool Busy() const;
   void Misuse(const char* what);
 
-  const FlashPart& part_;              // identification and size
-  FlashTiming timing_;                 // busy times
-  std::vector<std::uint8_t> memory_;   // the array, erased to 0xFF
-  bool selected_ = false;              // CS is low
-  Phase phase_ = Phase::kOpcode;       // where the current transfer stands
-  std::uint8_t opcode_ = 0;            // command of the current transfer
-  std::uint32_t count_ = 0;            // bytes clocked since CS went low
-  std::uint32_t address_ = 0;          // address collected / read pointer
-  int addressBytes_ = 0;               // address bytes collected so far
-  std::uint8_t statusIn_ = 0;          // byte of a status write
-  bool statusInSeen_ = false;          // a status byte was clocked in
-  std::vector<std::int16_t> pageLatch_;  // program data by page offset, -1 unset
-  bool latched_ = false;               // the page latch holds data
-  bool wel_ = false;                   // write enable latch
-  std::uint8_t statusBits_ = 0;        // status bits 2-7 as written
-  bool poweredDown_ = false;           // in deep power-down
+  const FlashPart& part_;                              // identification and size
+  FlashTiming timing_;                                 // busy times
+  std::vector<std::uint8_t> memory_;                   // the array, erased to 0xFF
+  bool selected_ = false;                              // CS is low
+  Phase phase_ = Phase::kOpcode;                       // where the current transfer stands
+  std::uint8_t opcode_ = 0;                            // command of the current transfer
+  std::uint32_t count_ = 0;                            // bytes clocked since CS went low
+  std::uint32_t address_ = 0;                          // address collected / read pointer
+  int addressBytes_ = 0;                               // address bytes collected so far
+  std::uint8_t statusIn_ = 0;                          // byte of a status write
+  bool statusInSeen_ = false;                          // a status byte was clocked in
+  std::vector<std::int16_t> pageLatch_;                // program data by page offset, -1 unset
+  bool latched_ = false;                               // the page latch holds data
+  bool wel_ = false;                                   // write enable latch
+  std::uint8_t statusBits_ = 0;                        // status bits 2-7 as written
+  bool poweredDown_ = false;                           // in deep power-down
   std::chrono::steady_clock::time_point busyUntil_{};  // WIP until then
 };
 

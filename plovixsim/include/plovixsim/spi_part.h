@@ -11,10 +11,10 @@ namespace plovixsim {
 class SpiPart {
  public:
   virtual ~SpiPart() = default;
-  virtual void Select() = 0;                            // CS low
-  virtual std::uint8_t Transfer(std::uint8_t mosi) = 0; // one byte each way
-  virtual void Deselect() = 0;                          // CS high
-  virtual void Reset() = 0;                             // power-on state
+  virtual void Select() = 0;                             // CS low
+  virtual std::uint8_t Transfer(std::uint8_t mosi) = 0;  // one byte each way
+  virtual void Deselect() = 0;                           // CS high
+  virtual void Reset() = 0;                              // power-on state
   virtual std::string Describe() const = 0;
 };
 

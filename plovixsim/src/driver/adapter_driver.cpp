@@ -8,9 +8,9 @@
 #include <cstring>
 #include <utility>
 
-#include "src/driver_interface.h"
 #include "platform/platform.h"
 #include "platform/posix/driver_wire.h"
+#include "src/driver_interface.h"
 
 namespace plovixsim::driver {
 
@@ -27,9 +27,9 @@ struct AdapterDriver::Connection {
   std::atomic<bool> finished{false};
 };
 
-AdapterDriver::AdapterDriver(std::string serial, bool upgrade,
-                             std::function<void()> requestRemoval)
-    : serial_(std::move(serial)), requestRemoval_(std::move(requestRemoval)),
+AdapterDriver::AdapterDriver(std::string serial, bool upgrade, std::function<void()> requestRemoval)
+    : serial_(std::move(serial)),
+      requestRemoval_(std::move(requestRemoval)),
       firmware_(upgrade ? kWorkModeUpgrade : kWorkModeNormal) {
   firmware_.SetEventSink([this](std::uint32_t trigEvent) { DeliverEvent(trigEvent); });
 }
@@ -322,8 +322,8 @@ void AdapterDriver::SetControlReply(std::optional<Bytes> reply, std::uint64_t ge
   if (!latestReply_) return;
   for (const Pending& pending : controlReads_) {
     const auto length = std::min<std::uint32_t>(pending.outLength, latestReply_->size());
-    Complete(*pending.connection, pending.id, platform::kErrorSuccess, length,
-             latestReply_->data(), length);
+    Complete(*pending.connection, pending.id, platform::kErrorSuccess, length, latestReply_->data(),
+             length);
   }
   controlReads_.clear();
 }

@@ -86,8 +86,8 @@ class AdapterDriver {
   void ConnectionLoop(std::shared_ptr<Connection> connection);
   bool Open(const std::shared_ptr<Connection>& connection);
   void Closed(const std::shared_ptr<Connection>& connection);
-  void Dispatch(const std::shared_ptr<Connection>& connection, std::uint32_t type,
-                std::uint32_t id, std::uint32_t code, const Bytes& in, std::uint32_t outLength);
+  void Dispatch(const std::shared_ptr<Connection>& connection, std::uint32_t type, std::uint32_t id,
+                std::uint32_t code, const Bytes& in, std::uint32_t outLength);
   void ControlWrite(const std::shared_ptr<Connection>& connection, std::uint32_t id,
                     const Bytes& request);
   void BulkWrite(const std::shared_ptr<Connection>& connection, std::uint32_t id,

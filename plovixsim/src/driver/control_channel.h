@@ -18,7 +18,8 @@ namespace plovixsim::driver {
 inline constexpr const char* kControlSocketName = ".plovixsim.ctl";
 
 // Runs one command; returns its exit status and fills `output`.
-using CommandHandler = std::function<int(const std::vector<std::string>& args, std::string* output)>;
+using CommandHandler =
+    std::function<int(const std::vector<std::string>& args, std::string* output)>;
 
 class ControlServer {
  public:

@@ -47,7 +47,8 @@ ino_t StampInOrder(int dirFd, const std::string& name) {
 
 NodeListener::NodeListener(std::string directory, std::string name,
                            std::function<void(int fd)> onConnection)
-    : directory_(std::move(directory)), name_(std::move(name)),
+    : directory_(std::move(directory)),
+      name_(std::move(name)),
       onConnection_(std::move(onConnection)) {}
 
 NodeListener::~NodeListener() { Stop(); }

@@ -15,8 +15,15 @@ struct ModuleName {
   std::uint8_t value;
 };
 constexpr std::array<ModuleName, 9> kModules{{
-    {"i2c", 0x81}, {"spi", 0x82}, {"aux", 0x83}, {"gpio", 0x85}, {"adc", 0x86},
-    {"pwm", 0x87}, {"ce", 0x8D}, {"trig", 0x8E}, {"sys", 0x8F},
+    {"i2c", 0x81},
+    {"spi", 0x82},
+    {"aux", 0x83},
+    {"gpio", 0x85},
+    {"adc", 0x86},
+    {"pwm", 0x87},
+    {"ce", 0x8D},
+    {"trig", 0x8E},
+    {"sys", 0x8F},
 }};
 
 std::optional<unsigned long> ParseNumber(const std::string& text, int base) {
@@ -74,8 +81,7 @@ int Fault(Simulator& simulator, const std::vector<std::string>& args, std::strin
 }  // namespace
 
 bool IsSimCommand(const std::string& word) {
-  return word == "plug" || word == "unplug" || word == "foreign" || word == "fault" ||
-         word == "do";
+  return word == "plug" || word == "unplug" || word == "foreign" || word == "fault" || word == "do";
 }
 
 std::optional<SerialSpec> ParseSerialSpec(const std::string& text, std::string* error) {
@@ -105,8 +111,7 @@ std::optional<std::uint8_t> ParseModule(const std::string& text) {
   return static_cast<std::uint8_t>(*value);
 }
 
-int RunSimCommand(Simulator& simulator, const std::vector<std::string>& args,
-                  std::string* output) {
+int RunSimCommand(Simulator& simulator, const std::vector<std::string>& args, std::string* output) {
   output->clear();
   if (args.empty()) return Usage(output, "no command");
   const std::string& command = args[0];
@@ -123,7 +128,8 @@ int RunSimCommand(Simulator& simulator, const std::vector<std::string>& args,
       return kStatusOk;
     }
     if (command == "unplug" && args.size() == 2) {
-      if (!simulator.Unplug(args[1])) return Failed(output, "no adapter " + args[1] + " is plugged");
+      if (!simulator.Unplug(args[1]))
+        return Failed(output, "no adapter " + args[1] + " is plugged");
       *output = "unplugged " + args[1] + "\n";
       return kStatusOk;
     }

@@ -37,8 +37,7 @@ std::optional<std::uint8_t> ParseModule(const std::string& text);
 
 // Runs one command (args[0] is the command word); returns its status and
 // fills `output` with what it reports (an error message on failure).
-int RunSimCommand(Simulator& simulator, const std::vector<std::string>& args,
-                  std::string* output);
+int RunSimCommand(Simulator& simulator, const std::vector<std::string>& args, std::string* output);
 
 // The help text of the commands, including the firmware commands.
 std::string SimCommandHelp();

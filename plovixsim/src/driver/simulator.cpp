@@ -105,8 +105,10 @@ AdapterFirmware& Simulator::Plug(const std::string& serial, bool upgrade) {
   auto node = std::make_unique<driver::NodeListener>(
       impl->directory, NodeName(serial),
       [weak = std::weak_ptr<driver::AdapterDriver>(adapter)](int fd) {
-        if (auto alive = weak.lock()) alive->Serve(fd);
-        else ::close(fd);
+        if (auto alive = weak.lock())
+          alive->Serve(fd);
+        else
+          ::close(fd);
       });
   std::string error;
   if (!node->Publish(&error)) throw std::runtime_error("plovixsim: " + error);
@@ -134,8 +136,8 @@ std::string Simulator::PlugForeign(const std::string& serial) {
   const std::string name = nodes::InterfaceName(nodes::kForeignIds, serial);
   std::lock_guard<std::mutex> lock(impl_->mutex);
   if (impl_->foreign.count(serial) > 0) return name;
-  auto node = std::make_unique<driver::NodeListener>(impl_->directory, name,
-                                                     [](int fd) { ::close(fd); });
+  auto node =
+      std::make_unique<driver::NodeListener>(impl_->directory, name, [](int fd) { ::close(fd); });
   std::string error;
   if (!node->Publish(&error)) throw std::runtime_error("plovixsim: " + error);
   impl_->foreign.emplace(serial, Foreign{std::move(node)});

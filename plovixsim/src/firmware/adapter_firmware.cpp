@@ -48,15 +48,23 @@ std::optional<Bytes> AdapterFirmware::Dispatch(bool control, const Bytes& bytes)
   FirmwareState& state = *state_;
   const std::uint8_t module = bytes[0];
   if (module == MOD_SYS) return HandleSys(state, frame);
-  if (state.workMode != WORK_MODE_NORMAL) return Drop(frame, "loader answers the system module only");
+  if (state.workMode != WORK_MODE_NORMAL)
+    return Drop(frame, "loader answers the system module only");
   switch (module) {
-    case MOD_I2C: return HandleI2c(state, frame);
-    case MOD_SPI: return HandleSpi(state, frame);
-    case MOD_GPIO: return HandleGpio(state, frame);
-    case MOD_ADC: return HandleAdc(state, frame);
-    case MOD_PWM: return HandlePwm(state, frame);
-    case MOD_CE: return HandleCe(state, frame);
-    case MOD_TRIG: return HandleTrig(state, frame);
+    case MOD_I2C:
+      return HandleI2c(state, frame);
+    case MOD_SPI:
+      return HandleSpi(state, frame);
+    case MOD_GPIO:
+      return HandleGpio(state, frame);
+    case MOD_ADC:
+      return HandleAdc(state, frame);
+    case MOD_PWM:
+      return HandlePwm(state, frame);
+    case MOD_CE:
+      return HandleCe(state, frame);
+    case MOD_TRIG:
+      return HandleTrig(state, frame);
     case MOD_AUX:
       // The auxiliary module has nothing to reset on the adapter.
       if (frame.Sub() == SUB_RESET && frame.Is(Channel::kControl, 2)) return std::nullopt;
@@ -101,7 +109,8 @@ bool AdapterFirmware::AttachEeprom(int chipType, std::uint8_t address, std::stri
     SetError(error, "unknown EEPROM chip type " + std::to_string(chipType));
     return false;
   }
-  auto chip = std::make_unique<Eeprom24cxx>(kEepromParts[static_cast<std::size_t>(chipType)], address);
+  auto chip =
+      std::make_unique<Eeprom24cxx>(kEepromParts[static_cast<std::size_t>(chipType)], address);
   std::lock_guard<std::mutex> lock(mutex_);
   return state_->i2c.Attach(std::move(chip), error);
 }
@@ -162,7 +171,8 @@ std::optional<Bytes> AdapterFirmware::I2cContents(std::uint8_t address) const {
   return std::nullopt;
 }
 
-bool AdapterFirmware::SetI2cContents(std::uint8_t address, std::uint32_t offset, const Bytes& bytes) {
+bool AdapterFirmware::SetI2cContents(std::uint8_t address, std::uint32_t offset,
+                                     const Bytes& bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
   I2cSlave* slave = state_->i2c.Find(address);
   auto place = [&](auto& memory) {
@@ -202,7 +212,8 @@ void AdapterFirmware::SetPinLevels(std::uint8_t levels) {
 }
 
 bool AdapterFirmware::SetPinVoltage(int pin, int millivolts) {
-  if (pin < 0 || pin >= kGpioPinCount || millivolts < 0 || millivolts > kVddMillivolts) return false;
+  if (pin < 0 || pin >= kGpioPinCount || millivolts < 0 || millivolts > kVddMillivolts)
+    return false;
   std::lock_guard<std::mutex> lock(mutex_);
   state_->pins.appliedMillivolts[static_cast<std::size_t>(pin)] = millivolts;
   return true;
@@ -230,7 +241,8 @@ bool AdapterFirmware::PushSpiSlaveBytes(const Bytes& bytes) {
     if (!(state_->spiConfig & SPI_SLAVE) || state_->workMode != WORK_MODE_NORMAL) return false;
     state_->spiSlaveBytes.insert(state_->spiSlaveBytes.end(), bytes.begin(), bytes.end());
     for (std::size_t done = 0; done < bytes.size(); done += 255) {
-      const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(255, bytes.size() - done));
+      const auto count =
+          static_cast<std::uint32_t>(std::min<std::size_t>(255, bytes.size() - done));
       events.push_back(TRIG_EVENT_SPI_DATA | (count << 8));
     }
   }

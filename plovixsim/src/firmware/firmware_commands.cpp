@@ -61,7 +61,8 @@ std::optional<int> ParsePin(const std::string& text) {
 
 bool WriteFile(const std::string& path, const Bytes& bytes, std::string* error) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) {
     *error = "cannot write " + path;
     return false;
@@ -95,10 +96,12 @@ bool Demo(AdapterFirmware& firmware, std::string* error) {
 }  // namespace
 
 std::string FirmwareCommandHelp() {
-  return "  eeprom TYPE ADDR          attach a 24Cxx EEPROM (24C01..24C4096 or 0..12) at ADDR (hex)\n"
+  return "  eeprom TYPE ADDR          attach a 24Cxx EEPROM (24C01..24C4096 or 0..12) at ADDR "
+         "(hex)\n"
          "  regslave ADDR             attach a 256-register I2C slave at ADDR (hex)\n"
          "  detach ADDR               remove the I2C slave at ADDR\n"
-         "  flash PART|SIZE [busy|fast]  attach an SPI flash (W25Q16, 2M, 512K ...), datasheet busy times or none\n"
+         "  flash PART|SIZE [busy|fast]  attach an SPI flash (W25Q16, 2M, 512K ...), datasheet "
+         "busy times or none\n"
          "  loopback                  wire SPI MOSI back to MISO\n"
          "  pins LEVELS_HEX           levels applied to the pins, bit 7 = J7-03 ... bit 0 = J7-10\n"
          "  volt PIN MV               voltage on pin 0..7 or J7-03..J7-10, 0 to 3300 mV\n"
@@ -167,7 +170,8 @@ bool RunFirmwareCommand(AdapterFirmware& firmware, const std::vector<std::string
     return true;
   }
   if (command == "edge" && n == 2) {
-    if (args[1] != "rising" && args[1] != "falling") return Fail(error, "usage: edge rising|falling");
+    if (args[1] != "rising" && args[1] != "falling")
+      return Fail(error, "usage: edge rising|falling");
     const bool fired = firmware.InjectTriggerEdge(args[1] == "rising" ? 0 : 1);
     *output += fired ? "triggered\n" : "not armed for this edge\n";
     return true;
@@ -213,7 +217,8 @@ bool RunFirmwareCommand(AdapterFirmware& firmware, const std::vector<std::string
       }
       return true;
     }
-    if (!firmware.SetFlashContents(0, *bytes)) return Fail(error, "no flash attached or file larger than it");
+    if (!firmware.SetFlashContents(0, *bytes))
+      return Fail(error, "no flash attached or file larger than it");
     return true;
   }
   if (command == "erase-fail" && n == 1) {

@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "plovixsim/adapter_firmware.h"
-#include "quarnel.h"
 #include "plovixsim/adc_converter.h"
 #include "plovixsim/firmware_loader.h"
 #include "plovixsim/gpio_pins.h"
@@ -18,25 +17,26 @@
 #include "plovixsim/pwm_outputs.h"
 #include "plovixsim/spi_part.h"
 #include "plovixsim/trigger_input.h"
+#include "quarnel.h"
 
 namespace plovixsim {
 
 inline constexpr std::uint8_t kDefaultI2cAddress = 0xA0;
 
 struct FirmwareState {
-  std::uint8_t workMode = 2;                 // 2 normal, 1 loader
-  I2cBus i2c;                                // the I2C master and its slaves
-  std::uint8_t i2cRate = 0;                  // rate index, 0 = 100 kHz
+  std::uint8_t workMode = 2;                     // 2 normal, 1 loader
+  I2cBus i2c;                                    // the I2C master and its slaves
+  std::uint8_t i2cRate = 0;                      // rate index, 0 = 100 kHz
   std::uint8_t i2cAddress = kDefaultI2cAddress;  // slave address of the configuration
   std::unique_ptr<SpiPart> spiPart = std::make_unique<SpiLoopback>();  // on the SPI port
-  std::uint8_t spiConfig = 0;                // SpiConfigByte
-  std::deque<std::uint8_t> spiSlaveBytes;    // received as slave, not yet fetched
-  TriggerInput trigger;                      // the trigger input
-  GpioPins pins;                             // J7-03 ... J7-10
-  bool ce = false;                           // chip enable line
-  PwmOutputs pwm;                            // PWM1 ... PWM4
-  AdcConverter adc;                          // CH1 ... CH4
-  FirmwareLoader loader;                     // image store of the loader
+  std::uint8_t spiConfig = 0;                                          // SpiConfigByte
+  std::deque<std::uint8_t> spiSlaveBytes;  // received as slave, not yet fetched
+  TriggerInput trigger;                    // the trigger input
+  GpioPins pins;                           // J7-03 ... J7-10
+  bool ce = false;                         // chip enable line
+  PwmOutputs pwm;                          // PWM1 ... PWM4
+  AdcConverter adc;                        // CH1 ... CH4
+  FirmwareLoader loader;                   // image store of the loader
 };
 
 enum class Channel { kControl, kBulk };

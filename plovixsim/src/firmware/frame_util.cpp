@@ -19,8 +19,9 @@ std::optional<Bytes> Drop(const Frame& frame, const char* why) {
   if (Verbose()) {
     std::string text = why;
     char head[64];
-    std::snprintf(head, sizeof head, " (%s, %zu bytes:",
-                  frame.channel == Channel::kControl ? "control" : "bulk", frame.Size());
+    std::snprintf(head, sizeof head,
+                  " (%s, %zu bytes:", frame.channel == Channel::kControl ? "control" : "bulk",
+                  frame.Size());
     text += head;
     for (std::size_t i = 0; i < frame.Size() && i < 8; ++i) {
       std::snprintf(head, sizeof head, " %02X", frame.bytes[i]);

@@ -3,10 +3,10 @@
 //   channel  request                                      reply / answer
 //   control  [81 12 rate address]                         none
 //   control  [81 13]                                      [81 rate address 7F]
-//   control  [81 16]                                      [81 first acknowledging address 7F], 0 = none
-//   control  [81 14]                                      none: rate 0, address 0xA0
-//   bulk     [81 11 slave n lenH lenL cmd[n] data[len]]   [81] all bytes acknowledged, [00] not
-//   bulk     [81 10 slave n lenH lenL cmd[n]]             [81 data[len] 7F]; [81 00... 00] unacknowledged
+//   control  [81 16]                                      [81 first acknowledging address 7F], 0 =
+//   none control  [81 14]                                      none: rate 0, address 0xA0 bulk [81
+//   11 slave n lenH lenL cmd[n] data[len]]   [81] all bytes acknowledged, [00] not bulk     [81 10
+//   slave n lenH lenL cmd[n]]             [81 data[len] 7F]; [81 00... 00] unacknowledged
 //
 // Write: START slave(W), command bytes, data bytes, STOP. Read: with
 // command bytes START slave(W), the command bytes and a repeated START;

@@ -116,8 +116,8 @@ std::optional<Bytes> HandleAdc(FirmwareState& state, const Frame& frame) {
       return std::nullopt;
     case SUB_GET_CONFIG:
       if (!frame.Is(Channel::kControl, 2)) return Drop(frame, "malformed ADC configuration query");
-      return CheckedReply(MOD_ADC,
-                          {adc.channelMask, adc.inputs[0], adc.inputs[1], adc.inputs[2], adc.inputs[3]});
+      return CheckedReply(
+          MOD_ADC, {adc.channelMask, adc.inputs[0], adc.inputs[1], adc.inputs[2], adc.inputs[3]});
     case SUB_RESET:
       if (!frame.Is(Channel::kControl, 2)) return Drop(frame, "malformed ADC reset");
       adc.Reset();

@@ -5,8 +5,9 @@
 //   control  [82 13]                              [82 config 7E]
 //   control  [82 14]                              none: config 0, slave buffer emptied
 //   bulk     [82 11 n lenH lenL cmd[n] data[len]] none: CS low, cmd and data out, CS high
-//   bulk     [82 10 n lenH lenL cmd[n]]           [82 data[len] 7E]: cmd out, len bytes in (MOSI FF)
-//   bulk     [82 17 n 00 n test[n]]               [82 in[n] 7E]: full-duplex transfer of test bytes
+//   bulk     [82 10 n lenH lenL cmd[n]]           [82 data[len] 7E]: cmd out, len bytes in (MOSI
+//   FF) bulk     [82 17 n 00 n test[n]]               [82 in[n] 7E]: full-duplex transfer of test
+//   bytes
 //
 // In slave mode (config bit 7) the adapter clocks nothing itself: a read
 // with n = 0 hands out the bytes an outside master sent, oldest first.

@@ -33,7 +33,8 @@ std::optional<Bytes> HandleSys(FirmwareState& state, const Frame& frame) {
       }
       return Bytes{state.workMode};
     case SUB_UPDATE_SECTOR: {
-      if (!frame.Is(Channel::kBulk, SECTOR_FRAME_SIZE)) return Drop(frame, "malformed sector frame");
+      if (!frame.Is(Channel::kBulk, SECTOR_FRAME_SIZE))
+        return Drop(frame, "malformed sector frame");
       if (state.workMode != WORK_MODE_UPGRADE) return Bytes{UPDATE_INVALID_COMMAND};
       const auto crc = static_cast<std::uint16_t>((b[515] << 8) | b[516]);
       return Bytes{state.loader.WriteSector(b[2], b.data() + 3, crc)};

@@ -1,8 +1,8 @@
 #include "plovixsim/eeprom_24cxx.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 
 namespace plovixsim {
 

@@ -1,8 +1,8 @@
 #include "plovixsim/i2c_bus.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 
 namespace plovixsim {
 

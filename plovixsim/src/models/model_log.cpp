@@ -12,9 +12,12 @@ std::atomic<std::size_t> counts[3];
 
 const char* KindWord(LogKind kind) {
   switch (kind) {
-    case LogKind::kHostMisuse: return "host misuse";
-    case LogKind::kNotModelled: return "not modelled";
-    case LogKind::kFrame: return "frame dropped";
+    case LogKind::kHostMisuse:
+      return "host misuse";
+    case LogKind::kNotModelled:
+      return "not modelled";
+    case LogKind::kFrame:
+      return "frame dropped";
   }
   return "";
 }

@@ -1,8 +1,8 @@
 #include "plovixsim/register_slave.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 
 namespace plovixsim {
 

@@ -19,7 +19,10 @@ FlashTiming FlashTiming::Datasheet(const FlashPart& part) {
 }
 
 FlashTiming FlashTiming::Uniform(microseconds each) {
-  return {.pageProgram = each, .sectorErase = each, .blockErase = each, .chipErase = each,
+  return {.pageProgram = each,
+          .sectorErase = each,
+          .blockErase = each,
+          .chipErase = each,
           .statusWrite = each};
 }
 
@@ -53,10 +56,14 @@ std::uint8_t SpiFlash::Transfer(std::uint8_t mosi) {
       address_ = (address_ << 8) | mosi;
       if (++addressBytes_ == 3) {
         address_ %= part_.size;
-        if (opcode_ == 0x03) phase_ = Phase::kReadData;
-        else if (opcode_ == 0x0B) phase_ = Phase::kDummy;
-        else if (opcode_ == 0x02) phase_ = Phase::kProgramData;
-        else phase_ = Phase::kTrailing;
+        if (opcode_ == 0x03)
+          phase_ = Phase::kReadData;
+        else if (opcode_ == 0x0B)
+          phase_ = Phase::kDummy;
+        else if (opcode_ == 0x02)
+          phase_ = Phase::kProgramData;
+        else
+          phase_ = Phase::kTrailing;
       }
       return 0xFF;
     case Phase::kDummy:
@@ -108,19 +115,29 @@ void SpiFlash::Opcode(std::uint8_t opcode) {
     return;
   }
   switch (opcode) {
-    case 0x9F: phase_ = Phase::kIdOut; break;
-    case 0x05: phase_ = Phase::kStatusOut; break;
-    case 0x01: phase_ = Phase::kStatusIn; break;
+    case 0x9F:
+      phase_ = Phase::kIdOut;
+      break;
+    case 0x05:
+      phase_ = Phase::kStatusOut;
+      break;
+    case 0x01:
+      phase_ = Phase::kStatusIn;
+      break;
     case 0x03:
     case 0x0B:
     case 0x02:
     case 0x20:
-    case 0xD8: phase_ = Phase::kAddress; break;
+    case 0xD8:
+      phase_ = Phase::kAddress;
+      break;
     case 0x06:
     case 0x04:
     case 0xC7:
     case 0x60:
-    case 0xB9: phase_ = Phase::kTrailing; break;
+    case 0xB9:
+      phase_ = Phase::kTrailing;
+      break;
     case 0xAB:
       poweredDown_ = false;
       phase_ = Phase::kDeviceIdOut;
@@ -146,8 +163,8 @@ void SpiFlash::Deselect() {
 // exactly opcode and address for the erases, data after the address for a
 // program. A transfer of another length is not carried out.
 void SpiFlash::Execute() {
-  const bool needsWel = opcode_ == 0x01 || opcode_ == 0x02 || opcode_ == 0x20 ||
-                        opcode_ == 0xD8 || opcode_ == 0xC7 || opcode_ == 0x60;
+  const bool needsWel = opcode_ == 0x01 || opcode_ == 0x02 || opcode_ == 0x20 || opcode_ == 0xD8 ||
+                        opcode_ == 0xC7 || opcode_ == 0x60;
   switch (opcode_) {
     case 0x06:
     case 0x04:
@@ -176,18 +193,25 @@ void SpiFlash::Execute() {
       return;
   }
   if (needsWel && !wel_) {
-    Misuse(opcode_ == 0x02 ? "page program without write enable ignored"
-                           : opcode_ == 0x01 ? "status write without write enable ignored"
-                                             : "erase without write enable ignored");
+    Misuse(opcode_ == 0x02   ? "page program without write enable ignored"
+           : opcode_ == 0x01 ? "status write without write enable ignored"
+                             : "erase without write enable ignored");
     return;
   }
   switch (opcode_) {
-    case 0x06: wel_ = true; break;
-    case 0x04: wel_ = false; break;
-    case 0xB9: poweredDown_ = true; break;
+    case 0x06:
+      wel_ = true;
+      break;
+    case 0x04:
+      wel_ = false;
+      break;
+    case 0xB9:
+      poweredDown_ = true;
+      break;
     case 0x01:
       statusBits_ = statusIn_ & 0xFC;
-      if (statusBits_ & 0x1C) Log(LogKind::kNotModelled, part_.name, "block protection not enforced");
+      if (statusBits_ & 0x1C)
+        Log(LogKind::kNotModelled, part_.name, "block protection not enforced");
       StartBusy(timing_.statusWrite);
       break;
     case 0x02: {
