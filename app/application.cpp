@@ -11,7 +11,7 @@
 #include <new>
 
 #include "main_form.h"
-#include "ui_seams.h"
+#include "widgets/ui_seams.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "files/hex_file.h"
 #include "files/raw_file.h"
 #include "main_form.h"
-#include "ui_seams.h"
+#include "widgets/ui_seams.h"
 
 namespace {
 
@@ -96,4 +96,18 @@ void TMainForm::Button6Click() {
       InsertInFront(editor, bytes.data(), bytes.size());
       return;
   }
+}
+
+// One handler per row, the editor picked by the active sheet.
+void TMainForm::WireDataFiles() {
+  OnClick(Button2, &TMainForm::Button2Click);
+  OnClick(Button13, &TMainForm::Button2Click);
+  OnClick(Button4, &TMainForm::Button4Click);
+  OnClick(Button17, &TMainForm::Button4Click);
+  OnClick(Button5, &TMainForm::Button5Click);
+  OnClick(Button14, &TMainForm::Button5Click);
+  OnClick(Button18, &TMainForm::Button18Click);
+  OnClick(Button19, &TMainForm::Button18Click);
+  OnClick(Button6, &TMainForm::Button6Click);
+  OnClick(Button16, &TMainForm::Button6Click);
 }

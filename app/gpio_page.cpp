@@ -57,3 +57,14 @@ void TMainForm::Button28Click() {}
 void TMainForm::Button35Click() {}
 void TMainForm::Button29Click() {}
 void TMainForm::Button30Click() {}
+
+void TMainForm::WireGpioPage() {
+  OnClick(Button39, &TMainForm::Button39Click);
+  OnClick(Button40, &TMainForm::Button40Click);
+  OnClick(Button34, &TMainForm::Button34Click);
+  OnClick(Button36, &TMainForm::Button36Click);
+  OnClick(Button28, &TMainForm::Button28Click);
+  OnClick(Button35, &TMainForm::Button35Click);
+  OnClick(Button29, &TMainForm::Button29Click);
+  OnClick(Button30, &TMainForm::Button30Click);
+}

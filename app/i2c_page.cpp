@@ -11,7 +11,7 @@
 #include "main_form.h"
 #include "quarnel.h"
 #include "text/text_helpers.h"
-#include "ui_seams.h"
+#include "widgets/ui_seams.h"
 
 namespace {
 
@@ -228,4 +228,13 @@ void TMainForm::Button3Click() {
   if (!TAQIO_I2cWrite(deviceIndex, slave, cmd, static_cast<std::uint8_t>(command.bytes.size()),
                       data, static_cast<std::uint16_t>(size)))
     ShowMessage(QStringLiteral("Fail to I2cWrite!"));
+}
+
+void TMainForm::WireI2cPage() {
+  OnClick(Button7, &TMainForm::Button7Click);
+  OnClick(Button9, &TMainForm::Button9Click);
+  OnClick(Button25, &TMainForm::Button25Click);
+  OnClick(CheckBox1, &TMainForm::CheckBox1Click);
+  OnClick(Button1, &TMainForm::Button1Click);
+  OnClick(Button3, &TMainForm::Button3Click);
 }

@@ -17,15 +17,15 @@
 #include <cstdint>
 #include <memory>
 
-#include "combo_box.h"
-#include "digit_edit.h"
 #include "editor/data_editor.h"
-#include "file_dialog.h"
 #include "files/hex_file.h"
 #include "function_config.h"
-#include "hex_edit.h"
-#include "ui_seams.h"
-#include "up_down.h"
+#include "widgets/combo_box.h"
+#include "widgets/digit_edit.h"
+#include "widgets/file_dialog.h"
+#include "widgets/hex_edit.h"
+#include "widgets/ui_seams.h"
+#include "widgets/up_down.h"
 
 // The window messages that carry the library's notices to the main window:
 // the device index and the event travel unchanged.
@@ -39,7 +39,7 @@ class TMainForm : public QWidget {
   explicit TMainForm(QWidget* owner = nullptr);
   ~TMainForm() override;
 
-  // ---- window state ----
+  // ---- window state (main_form.cpp) ----
   std::uint8_t deviceIndex;
   std::uint8_t workMode = 0;
   bool adVariant = false;
@@ -52,19 +52,19 @@ class TMainForm : public QWidget {
   std::unique_ptr<TFunctionConfig> adcSettings;
   std::unique_ptr<TFunctionConfig> pwmSettings;
 
-  // ---- start-up, close, sheets ----
+  // ---- start-up, close, sheets (main_form.cpp) ----
   void FormCreate();
   void FormClose();
   void PageControl1Enter();
 
-  // ---- connection and notifications ----
+  // ---- connection and notifications (connection.cpp) ----
   void Button41Click();
   void HandleUsbNotify(std::uint32_t noticeIndex, std::uint32_t event);
   void HandleTrigNotify(std::uint32_t noticeIndex, std::uint32_t event);
   void EnableAllGroups();
   void RefreshActivePage();
 
-  // ---- I2C page ----
+  // ---- I2C page (i2c_page.cpp) ----
   void FillI2cPage();
   void Button7Click();
   void Button9Click();
@@ -73,14 +73,14 @@ class TMainForm : public QWidget {
   void Button1Click();
   void Button3Click();
 
-  // ---- data editors' Clean, Save as, Load from (I2C and SPI pages) ----
+  // ---- data editors' Clean, Save as, Load from, I2C and SPI pages (data_file_handlers.cpp) ----
   void Button2Click();
   void Button4Click();
   void Button5Click();
   void Button18Click();
   void Button6Click();
 
-  // ---- operation modes ----
+  // ---- operation modes (operation_modes.cpp) ----
   void RadioButton9Click();
   void RadioButton8Click();
   void RadioButton5Click();
@@ -91,7 +91,7 @@ class TMainForm : public QWidget {
   void ComboBox3Change(TComboBox* sender);
   void RunTriggerAction();
 
-  // ---- SPI page and flash programmer ----
+  // ---- SPI page (spi_page.cpp); flash programmer (flash_programmer.cpp) ----
   void FillSpiPage();
   void Button8Click();
   void Button12Click();
@@ -102,9 +102,9 @@ class TMainForm : public QWidget {
   void ReadFlash(std::uint32_t address, std::uint32_t length, std::uint8_t* buffer);
   bool VerifyFlash(std::uint32_t address, std::uint32_t length, const std::uint8_t* expected);
   void WaitFlashReady(bool strict);
-  void Button43Click();
+  void Button43Click();  // dialogs/flash_config_dialog.cpp
 
-  // ---- GPIO page: ADC and pins ----
+  // ---- GPIO page: ADC and pins (gpio_page.cpp) ----
   void FillAdcControls();
   void FillGpioControls();
   std::uint8_t AdcPinMask();
@@ -118,7 +118,7 @@ class TMainForm : public QWidget {
   void Button29Click();
   void Button30Click();
 
-  // ---- GPIO page: PWM ----
+  // ---- GPIO page: PWM (pwm_controls.cpp) ----
   void FillPwmControls();
   void UpDown1Click();
   void UpDown2Click();
@@ -130,11 +130,11 @@ class TMainForm : public QWidget {
   void Button31Click();
   void Button38Click();
 
-  // ---- dialogs ----
+  // ---- dialogs: upgrade (dialogs/upgrade_dialog.cpp), About (dialogs/about_dialog.cpp) ----
   void Button42Click();
   void StaticText5Click();
 
-  // ---- components: the window ----
+  // ---- components, built in main_form_layout.cpp: the window ----
   QTabWidget* PageControl1;
   QWidget* I2C;
   QWidget* SPI;
@@ -310,13 +310,21 @@ class TMainForm : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void BuildForm();
+  void BuildForm();  // main_form_layout.cpp, with the three Build*Sheet
   void BuildI2cSheet();
   void BuildSpiSheet();
   void BuildGpioSheet();
-  void WireHandlers();
-  void SetSheetsEnabled(bool i2c, bool spi, bool gpio);
-  void StopAllOperations();
+  // Each file wires the controls whose handlers it defines.
+  void OnClick(QAbstractButton* button, void (TMainForm::*handler)());
+  void WireWindow();                                     // main_form.cpp
+  void WireI2cPage();                                    // i2c_page.cpp
+  void WireDataFiles();                                  // data_file_handlers.cpp
+  void WireOperationModes();                             // operation_modes.cpp
+  void WireSpiPage();                                    // spi_page.cpp
+  void WireGpioPage();                                   // gpio_page.cpp
+  void WirePwmControls();                                // pwm_controls.cpp
+  void SetSheetsEnabled(bool i2c, bool spi, bool gpio);  // connection.cpp
+  void StopAllOperations();                              // connection.cpp
 
   bool closed_ = false;
 };

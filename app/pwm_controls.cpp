@@ -30,3 +30,16 @@ void TMainForm::CheckBox7Click() {}
 void TMainForm::Button32Click() {}
 void TMainForm::Button31Click() {}
 void TMainForm::Button38Click() {}
+
+void TMainForm::WirePwmControls() {
+  UpDown1->OnClick = [this](bool) { UpDown1Click(); };
+  UpDown2->OnClick = [this](bool) { UpDown2Click(); };
+  UpDown3->OnClick = [this](bool) { UpDown3Click(); };
+  UpDown4->OnClick = [this](bool) { UpDown4Click(); };
+  for (TUpDown* arrows : {UpDown1, UpDown2, UpDown3, UpDown4})
+    arrows->OnMouseUp = [this] { UpDown1MouseUp(); };
+  OnClick(CheckBox7, &TMainForm::CheckBox7Click);
+  OnClick(Button32, &TMainForm::Button32Click);
+  OnClick(Button31, &TMainForm::Button31Click);
+  OnClick(Button38, &TMainForm::Button38Click);
+}

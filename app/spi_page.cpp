@@ -23,3 +23,12 @@ void TMainForm::Button12Click() {}
 void TMainForm::Button15Click() {}
 void TMainForm::ReceiveSpiSlaveData(std::uint8_t) {}
 void TMainForm::CheckBox2Click() {}
+
+void TMainForm::WireSpiPage() {
+  OnClick(Button8, &TMainForm::Button8Click);
+  OnClick(Button26, &TMainForm::Button25Click);
+  OnClick(Button12, &TMainForm::Button12Click);
+  OnClick(Button15, &TMainForm::Button15Click);
+  OnClick(CheckBox2, &TMainForm::CheckBox2Click);
+  OnClick(Button43, &TMainForm::Button43Click);
+}

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "main_form.h"
-#include "ui_seams.h"
+#include "widgets/ui_seams.h"
 
 extern char** environ;
 

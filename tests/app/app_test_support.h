@@ -16,7 +16,7 @@
 #include <functional>
 #include <optional>
 
-#include "ui_seams.h"
+#include "widgets/ui_seams.h"
 
 // Qt is not built for ThreadSanitizer: its own locks are invisible to it, so
 // the copies and allocations Qt makes under them (posting and taking events,

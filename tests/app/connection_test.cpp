@@ -9,9 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app_test_support.h"
-#include "main_form.h"
-#include "sim_fixture.h"
+#include "form_sim_fixture.h"
 
 namespace {
 
@@ -20,18 +18,6 @@ using plovixsim::FrameRecord;
 
 const char* const AD_SERIAL = "PLOVIXAD01";
 const char* const PLAIN_SERIAL = "PLOVIX0001";
-
-// The window messages that reached the main window, seen before its Dispatch.
-class NoticeSpy final : public QObject {
- public:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Type(WM_USB_NOTIFY)) ++usbNotices;
-    if (event->type() == QEvent::Type(WM_TRIG_NOTIFY)) ++trigNotices;
-    return false;
-  }
-  int usbNotices = 0;
-  int trigNotices = 0;
-};
 
 std::vector<std::pair<int, int>> ModuleAndSub(const std::vector<FrameRecord>& frames) {
   std::vector<std::pair<int, int>> pairs;
@@ -51,43 +37,8 @@ bool HasModule(const std::vector<FrameRecord>& frames, int module) {
   return false;
 }
 
-class ConnectionTest : public SimFixture {
+class ConnectionTest : public ConnectedFormTest {
  protected:
-  ConnectionTest() { TestApplication(); }
-
-  void SetUp() override {
-    form = std::make_unique<TMainForm>();
-    form->installEventFilter(&spy);
-    form->FormCreate();
-    form->show();
-  }
-
-  void TearDown() override {
-    if (form) form->close();
-    form.reset();
-    SimFixture::TearDown();
-  }
-
-  // Plugs an adapter and waits until the library's table holds it.
-  void PlugAndWait(const char* serial, bool upgrade = false) {
-    sim.Plug(serial, upgrade);
-    ASSERT_TRUE(WaitFor([serial] {
-      for (std::uint8_t index = 0; index < MAX_DEVICES; ++index) {
-        char found[SERIAL_NO_LEN + 1] = {};
-        if (TAQIO_GetSerialNo(index, found) != DEV_NONE && std::strcmp(found, serial) == 0)
-          return true;
-      }
-      return false;
-    })) << serial;
-    sim.ClearFrames(serial);
-  }
-
-  void Connect() {
-    form->Button41->click();
-    ASSERT_NE(form->deviceIndex, NO_DEVICE)
-        << recorder.messages.join(QLatin1Char('|')).toStdString();
-  }
-
   // The simulator learns of closes and frames on its own threads.
   bool Closed(const char* serial) {
     return WaitUntil([&] { return !sim.IsOpen(serial); });
@@ -119,10 +70,6 @@ class ConnectionTest : public SimFixture {
     for (QPushButton* start : {form->Button10, form->Button11, form->Button33})
       EXPECT_EQ(start->text(), QStringLiteral("Start")) << start->objectName().toStdString();
   }
-
-  UiRecorder recorder;
-  NoticeSpy spy;
-  std::unique_ptr<TMainForm> form;
 };
 
 TEST_F(ConnectionTest, ClosingWithNoDeviceOpenMakesNoAdapterCall) {
@@ -134,7 +81,7 @@ TEST_F(ConnectionTest, ClosingWithNoDeviceOpenMakesNoAdapterCall) {
 
 TEST_F(ConnectionTest, ConnectWithoutAdapterShowsTheMessageAndChangesNothing) {
   form->Button41->click();
-  EXPECT_EQ(recorder.messages, QStringList{QStringLiteral("No find plovix device!")});
+  EXPECT_EQ(seams.messages, QStringList{QStringLiteral("No find plovix device!")});
   EXPECT_EQ(form->deviceIndex, NO_DEVICE);
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Plovix? "));
   EXPECT_EQ(form->Button41->text(), QStringLiteral("Connect"));
@@ -160,7 +107,7 @@ TEST_F(ConnectionTest, AdAdapterInNormalModeIsReadIntoTheRecordsAndShown) {
   }
   Connect();
   const std::uint8_t index = form->deviceIndex;
-  EXPECT_TRUE(recorder.messages.isEmpty());
+  EXPECT_TRUE(seams.messages.isEmpty());
   EXPECT_EQ(form->windowTitle(),
             QStringLiteral("Plovix%1::<%2>").arg(index).arg(QLatin1String(AD_SERIAL)));
   EXPECT_EQ(form->Button41->text(), QStringLiteral("Disconnect"));
@@ -307,7 +254,7 @@ TEST_F(ConnectionTest, UnpluggingTheOpenAdapterTearsTheConnectionDown) {
   ExpectSheets(false, false, false);
   ExpectOperationsStopped();
   EXPECT_FALSE(form->GroupBox13->testAttribute(Qt::WA_ForceDisabled));
-  EXPECT_TRUE(recorder.messages.isEmpty());
+  EXPECT_TRUE(seams.messages.isEmpty());
 }
 
 TEST_F(ConnectionTest, RemovalNoticeFromAnotherThreadClosesWithoutADisarm) {
@@ -385,7 +332,7 @@ TEST_F(ConnectionTest, TriggerNoticesForAnotherIndexOrOfAnUnknownCodeChangeNothi
   QCoreApplication::processEvents();
   EXPECT_TRUE(sim.Frames(AD_SERIAL).empty());
   EXPECT_EQ(form->Tessarel3->GetBufSize(), 0u);
-  EXPECT_TRUE(recorder.messages.isEmpty());
+  EXPECT_TRUE(seams.messages.isEmpty());
 }
 
 TEST_F(ConnectionTest, ClosingTheWindowWithADeviceOpenDisarmsThenCloses) {

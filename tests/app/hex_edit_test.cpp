@@ -1,5 +1,5 @@
 // THexEdit: the typed-key filter, upper case, input methods and pasting.
-#include "hex_edit.h"
+#include "widgets/hex_edit.h"
 
 #include <gtest/gtest.h>
 

@@ -110,7 +110,7 @@ TEST_F(I2cEeprom, TheCommandBoxIsTheMemoryAddress) {
 TEST_F(I2cEeprom, AFailureInTheSecondChunkAppendsNothing) {
   Attach(k24C512);
   int reads = 0;
-  sim->SetHook(kSerial, [&reads](FrameKind kind, const Bytes& frame) {
+  sim.SetHook(kSerial, [&reads](FrameKind kind, const Bytes& frame) {
     HookResult result;
     if (kind == FrameKind::kBulk && frame[1] == SUB_READ && ++reads == 2) {
       result.action = HookResult::Action::kReplace;
@@ -149,7 +149,7 @@ TEST_F(I2cEeprom, WritesOfMoreThan65535BytesGoInChunksOf65535) {
 
 TEST_F(I2cEeprom, AFailedWriteShowsItsMessage) {
   Attach(k24C256);
-  sim->InjectFault(kSerial, MOD_I2C, plovixsim::FaultKind::kBadConfirm);
+  sim.InjectFault(kSerial, MOD_I2C, plovixsim::FaultKind::kBadConfirm);
   Put(form->Tessarel2, {1, 2, 3});
   form->HexEdit3->setText("0000");
   form->Button3Click();

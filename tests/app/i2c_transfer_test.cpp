@@ -86,7 +86,7 @@ TEST_F(I2cTransfer, ReadOfTheLongestLengthIsOneTransfer) {
 
 TEST_F(I2cTransfer, AFailedReadAppendsNothing) {
   Put(form->Tessarel1, {0xEE});
-  sim->InjectFault(kSerial, MOD_I2C, plovixsim::FaultKind::kWrongCheck);
+  sim.InjectFault(kSerial, MOD_I2C, plovixsim::FaultKind::kWrongCheck);
   Read("00", "8");
   EXPECT_EQ(seams.messages, QStringList{"Fail to I2cRead!"});
   EXPECT_EQ(Contents(form->Tessarel1), Bytes{0xEE});
@@ -135,20 +135,20 @@ TEST_F(I2cTransfer, DividedWriteSendsChunksWithoutTheCommand) {
                                               {MOD_I2C, SUB_WRITE, kSlave, 0, 0, 1, 7}}));
 
   // With an empty editor the divided write has nothing to send.
-  sim->ClearFrames(kSerial);
+  sim.ClearFrames(kSerial);
   Write("10", "3", {});
   EXPECT_TRUE(seams.messages.isEmpty());
   EXPECT_TRUE(BulkFrames().empty());
 }
 
 TEST_F(I2cTransfer, AFailedWriteStopsAtTheRefusedChunk) {
-  sim->InjectFault(kSerial, MOD_I2C, plovixsim::FaultKind::kBadConfirm);
+  sim.InjectFault(kSerial, MOD_I2C, plovixsim::FaultKind::kBadConfirm);
   Write("", "2", {1, 2, 3, 4});
   EXPECT_EQ(seams.messages, QStringList{"Fail to divide write!"});
   EXPECT_EQ(BulkFrames().size(), 1u);
 
   seams.messages.clear();
-  sim->InjectFault(kSerial, MOD_I2C, plovixsim::FaultKind::kBadConfirm);
+  sim.InjectFault(kSerial, MOD_I2C, plovixsim::FaultKind::kBadConfirm);
   Write("00", "0", {1});
   EXPECT_EQ(seams.messages, QStringList{"Fail to I2cWrite!"});
 }
@@ -156,7 +156,7 @@ TEST_F(I2cTransfer, AFailedWriteStopsAtTheRefusedChunk) {
 // The adapter takes the configuration too late: the library's control write
 // times out and Set reports nothing; transfers keep the stored address.
 TEST_F(I2cTransfer, ASetTheLibraryRefusesKeepsTheOldAddress) {
-  sim->SetHook(kSerial, [](FrameKind kind, const Bytes& frame) {
+  sim.SetHook(kSerial, [](FrameKind kind, const Bytes& frame) {
     HookResult result;
     if (kind == FrameKind::kControl && frame.size() >= 2 && frame[0] == MOD_I2C &&
         frame[1] == SUB_SET_CONFIG) {
@@ -169,9 +169,9 @@ TEST_F(I2cTransfer, ASetTheLibraryRefusesKeepsTheOldAddress) {
   form->Button7Click();
   EXPECT_TRUE(seams.messages.isEmpty());
   EXPECT_EQ(form->i2cSettings->config0, kSlave);
-  sim->SetHook(kSerial, {});
+  sim.SetHook(kSerial, {});
 
-  sim->ClearFrames(kSerial);
+  sim.ClearFrames(kSerial);
   Read("00", "1");
   EXPECT_TRUE(seams.messages.isEmpty());
   ASSERT_EQ(BulkFrames().size(), 1u);

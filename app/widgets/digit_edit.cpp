@@ -1,4 +1,4 @@
-#include "digit_edit.h"
+#include "widgets/digit_edit.h"
 
 #include <QKeyEvent>
 

@@ -1,4 +1,4 @@
-#include "combo_box.h"
+#include "widgets/combo_box.h"
 
 #include <QLineEdit>
 #include <QSignalBlocker>

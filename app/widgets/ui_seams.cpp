@@ -1,4 +1,4 @@
-#include "ui_seams.h"
+#include "widgets/ui_seams.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
-#include "file_dialog.h"
+#include "widgets/file_dialog.h"
 
-#include "ui_seams.h"
+#include "widgets/ui_seams.h"
 
 bool TFileDialog::Execute() {
   FileDialogRequest request;

@@ -1,4 +1,4 @@
-#include "hex_edit.h"
+#include "widgets/hex_edit.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>

@@ -1,0 +1,83 @@
+#pragma once
+// The main window connected to a simulated adapter: the real library over the
+// real platform layer, the simulator hosted in the test process. The window is
+// created as the application creates it (FormCreate, shown), so it receives
+// the library's hot-plug and trigger notices; every wait is for a condition.
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files_form_fixture.h"
+#include "plovixsim/simulator.h"
+#include "quarnel.h"
+#include "sim_fixture.h"
+
+// The window messages that reached the main window, seen before its Dispatch.
+class NoticeSpy final : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Type(WM_USB_NOTIFY)) ++usbNotices;
+    if (event->type() == QEvent::Type(WM_TRIG_NOTIFY)) ++trigNotices;
+    return false;
+  }
+  int usbNotices = 0;
+  int trigNotices = 0;
+};
+
+class ConnectedFormTest : public FormTest {
+ protected:
+  void SetUp() override {
+    FormTest::SetUp();
+    form->installEventFilter(&spy);
+    form->FormCreate();
+    form->show();
+  }
+
+  void TearDown() override {
+    if (form) form->close();
+    FormTest::TearDown();
+    sim.Shutdown();
+  }
+
+  // Plugs an adapter and waits until the library's table lists it and the
+  // window has handled its arrival notice; its frame record starts empty.
+  plovixsim::AdapterFirmware& PlugAndWait(const std::string& serial, bool upgrade = false) {
+    const int noticesBefore = spy.usbNotices;
+    plovixsim::AdapterFirmware& firmware = sim.Plug(serial, upgrade);
+    EXPECT_TRUE(WaitFor([&] { return Listed(serial) && spy.usbNotices > noticesBefore; }))
+        << serial;
+    QCoreApplication::processEvents();
+    sim.ClearFrames(serial);
+    return firmware;
+  }
+
+  // Presses "Connect"; the window must then hold a device open.
+  void Connect() {
+    form->Button41->click();
+    ASSERT_NE(form->deviceIndex, NO_DEVICE) << qPrintable(seams.messages.join(" | "));
+    QCoreApplication::processEvents();
+  }
+
+  // The library's table lists an adapter of this serial number.
+  static bool Listed(const std::string& serial) {
+    for (std::uint8_t index = 0; index < MAX_DEVICES; ++index) {
+      char found[SERIAL_NO_LEN + 1] = {};
+      if (TAQIO_GetSerialNo(index, found) != DEV_NONE && serial == found) return true;
+    }
+    return false;
+  }
+
+  // The frames of one kind that reached the adapter since its last ClearFrames.
+  std::vector<plovixsim::Bytes> Frames(const std::string& serial, plovixsim::FrameKind kind) const {
+    std::vector<plovixsim::Bytes> frames;
+    for (const plovixsim::FrameRecord& record : sim.Frames(serial))
+      if (record.kind == kind) frames.push_back(record.bytes);
+    return frames;
+  }
+
+  NoticeSpy spy;
+  plovixsim::Simulator sim;
+};
