@@ -7,10 +7,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$root/scripts/install-deps.sh"
 
-"$root/scripts/build.sh" build
+"$root/scripts/build.sh" build -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
-"$root/scripts/build.sh" build-asan -DPLOVIX_SANITIZE=address,undefined -DPLOVIX_BUILD_BENCH=OFF
+"$root/scripts/build.sh" build-asan -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DPLOVIX_SANITIZE=address,undefined -DPLOVIX_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
 

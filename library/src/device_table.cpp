@@ -161,7 +161,8 @@ void StorePath(DeviceEntry& entry, const char* path) {
   for (; i < DEVICE_PATH_SIZE; ++i) {
     std::atomic_ref<char>(entry.devicePath[i]).store('\0', std::memory_order_relaxed);
   }
-  std::atomic_thread_fence(std::memory_order_release);
+  // Readers see the whole path once they see the slot state that the caller
+  // stores next, with release order.
 }
 
 void AsciiUpper(char* text) {
