@@ -20,30 +20,15 @@
 #include <thread>
 #include <vector>
 
+#include "plovix_driver/wire.h"
 #include "plovixsim/simulator.h"
 #include "quarnel.h"
 
 namespace bench {
 
-inline bool SendAll(int fd, const std::uint8_t* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::send(fd, data, length, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-inline bool RecvAll(int fd, std::uint8_t* data, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::recv(fd, data, length, 0);
-    if (n <= 0) return false;
-    data += n;
-    length -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
+// Whole-buffer socket I/O for the raw baselines: the wire's own helpers.
+using quarnel::platform::wire::RecvAll;
+using quarnel::platform::wire::SendAll;
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:

@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "platform/posix/driver_wire.h"
+#include "plovix_driver/driver_interface.h"
+#include "plovix_driver/wire.h"
 #include "plovixsim/simulator.h"
-#include "src/driver_interface.h"
 
 namespace {
 

@@ -6,31 +6,20 @@
 // handles are 32-bit values meaningful only in the process that made them,
 // requests on a device handle are overlapped (they may complete at once or
 // stay pending until their event is signalled), and every pending request
-// can be cancelled. Error codes are translated to the numbers below in one
-// place at the platform edge, so traces read the same on every OS.
+// can be cancelled. Error codes are translated to the driver's status
+// numbers (plovix_driver/status.h) in one place at the platform edge, so
+// traces read the same on every OS.
 #ifndef QUARNEL_PLATFORM_H
 #define QUARNEL_PLATFORM_H
 
 #include <cstddef>
 #include <cstdint>
 
+#include "plovix_driver/status.h"
+
 namespace quarnel::platform {
 
 // ---------------------------------------------------------------- errors
-
-inline constexpr std::uint32_t kErrorSuccess = 0;
-inline constexpr std::uint32_t kErrorInvalidFunction = 1;  // the driver knows no such code
-inline constexpr std::uint32_t kErrorFileNotFound = 2;
-inline constexpr std::uint32_t kErrorAccessDenied = 5;  // already open elsewhere
-inline constexpr std::uint32_t kErrorInvalidHandle = 6;
-inline constexpr std::uint32_t kErrorNotEnoughMemory = 8;
-inline constexpr std::uint32_t kErrorInvalidParameter = 87;
-inline constexpr std::uint32_t kErrorInsufficientBuffer = 122;
-inline constexpr std::uint32_t kErrorNoMoreItems = 259;
-inline constexpr std::uint32_t kErrorOperationAborted = 995;  // cancelled or handle closed
-inline constexpr std::uint32_t kErrorIoPending = 997;
-inline constexpr std::uint32_t kErrorDeviceNotConnected = 1167;  // adapter removed
-inline constexpr std::uint32_t kErrorNotFound = 1168;            // no such pending request
 
 // Error code of the calling thread's last failed (or pending) operation.
 // Any thread may call it; it reads only the caller's own value.

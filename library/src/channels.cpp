@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "driver_interface.h"
+#include "plovix_driver/driver_interface.h"
 #include "quarnel.h"
 #include "trace.h"
 

@@ -21,7 +21,7 @@
 #include <cstring>
 #include <random>
 
-#include "driver_interface.h"
+#include "plovix_driver/driver_interface.h"
 #include "trace.h"
 
 namespace quarnel {

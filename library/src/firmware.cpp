@@ -25,8 +25,8 @@
 
 #include "channels.h"
 #include "crc16.h"
-#include "driver_interface.h"
 #include "operation_support.h"
+#include "plovix_driver/driver_interface.h"
 
 namespace quarnel {
 namespace {

@@ -26,7 +26,7 @@
 #include <string>
 
 #include "device_table.h"
-#include "driver_interface.h"
+#include "plovix_driver/driver_interface.h"
 #include "quarnel.h"
 #include "trace.h"
 

@@ -13,7 +13,7 @@
 
 #include "driver/control_channel.h"
 #include "driver/sim_commands.h"
-#include "platform/posix/device_nodes.h"
+#include "plovix_driver/device_nodes.h"
 #include "plovixsim/simulator.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "plovix_driver/driver_interface.h"
 #include "plovixsim/simulator.h"
-#include "src/driver_interface.h"
 
 namespace pf = quarnel::platform;
 

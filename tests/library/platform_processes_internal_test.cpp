@@ -15,8 +15,8 @@
 #include <iostream>
 #include <string>
 
-#include "platform/posix/device_nodes.h"
 #include "platform_io_helpers.h"
+#include "plovix_driver/device_nodes.h"
 #include "process.h"
 #include "sim_fixture.h"
 

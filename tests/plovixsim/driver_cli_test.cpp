@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "driver_wire_client.h"
-#include "platform/platform.h"
+#include "plovix_driver/status.h"
 #include "process.h"
 #include "sim_fixture.h"
 

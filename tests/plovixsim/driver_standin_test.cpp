@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "driver_wire_client.h"
-#include "platform/platform.h"
+#include "plovix_driver/driver_interface.h"
+#include "plovix_driver/status.h"
 #include "sim_fixture.h"
-#include "src/driver_interface.h"
 
 namespace {
 

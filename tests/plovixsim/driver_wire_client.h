@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/device_nodes.h"
-#include "platform/posix/driver_wire.h"
+#include "plovix_driver/device_nodes.h"
+#include "plovix_driver/wire.h"
 #include "plovixsim/simulator.h"
 
 namespace wire = quarnel::platform::wire;

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/posix/device_nodes.h"
+#include "plovix_driver/device_nodes.h"
 
 namespace quarnel::platform {
 

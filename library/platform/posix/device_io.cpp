@@ -1,5 +1,5 @@
 // Device handles: one connection to the adapter's driver stand-in per open
-// handle (wire in driver_wire.h), with a reader thread that completes the
+// handle (wire in plovix_driver/wire.h), with a reader thread that completes the
 // handle's pending overlapped requests.
 //
 // The data pipe's answers are buffered on this side of the wire, as a
@@ -36,9 +36,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/posix/device_nodes.h"
-#include "platform/posix/driver_wire.h"
 #include "platform/posix/posix_internal.h"
+#include "plovix_driver/device_nodes.h"
+#include "plovix_driver/wire.h"
 
 namespace quarnel::platform {
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/platform.h"
-#include "platform/posix/driver_wire.h"
-#include "src/driver_interface.h"
+#include "plovix_driver/driver_interface.h"
+#include "plovix_driver/status.h"
+#include "plovix_driver/wire.h"
 
 namespace plovixsim::driver {
 

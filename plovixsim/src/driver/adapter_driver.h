@@ -1,5 +1,5 @@
 // The driver stand-in of one simulated adapter: serves the connections made
-// to its device node (wire in platform/posix/driver_wire.h) and hands
+// to its device node (wire in plovix_driver/wire.h) and hands
 // control requests and data-pipe frames to the adapter's firmware.
 //
 //   request              completes

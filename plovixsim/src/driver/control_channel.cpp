@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "platform/posix/device_nodes.h"
-#include "platform/posix/driver_wire.h"
+#include "plovix_driver/device_nodes.h"
+#include "plovix_driver/wire.h"
 
 namespace plovixsim::driver {
 

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/posix/device_nodes.h"
+#include "plovix_driver/device_nodes.h"
 
 namespace plovixsim::driver {
 

@@ -13,7 +13,7 @@
 
 #include "driver/adapter_driver.h"
 #include "driver/node_listener.h"
-#include "platform/posix/device_nodes.h"
+#include "plovix_driver/device_nodes.h"
 
 namespace plovixsim {
 

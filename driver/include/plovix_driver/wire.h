@@ -19,12 +19,12 @@
 // completion of the WRITE that caused it. Answers that came while nobody had
 // the adapter open go to the next open right after kOpened. Every request
 // gets exactly one kComplete, in any order;
-// status is one of the platform error numbers (kErrorSuccess on success). A
+// status is one of the numbers of status.h (kErrorSuccess on success). A
 // request id is chosen by the library and unique on its connection. The
 // driver closing the connection (the adapter was removed) ends every
 // request still pending.
-#ifndef QUARNEL_PLATFORM_POSIX_DRIVER_WIRE_H
-#define QUARNEL_PLATFORM_POSIX_DRIVER_WIRE_H
+#ifndef PLOVIX_DRIVER_WIRE_H
+#define PLOVIX_DRIVER_WIRE_H
 
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -132,4 +132,4 @@ inline bool RecvAll(int fd, void* data, std::size_t length) {
 
 }  // namespace quarnel::platform::wire
 
-#endif  // QUARNEL_PLATFORM_POSIX_DRIVER_WIRE_H
+#endif  // PLOVIX_DRIVER_WIRE_H

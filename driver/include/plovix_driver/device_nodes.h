@@ -7,8 +7,8 @@
 //   \\?\usb#vid_f134&pid_8001#<serial>#{a5dcbf10-6530-11d2-901f-00c04fb951ed}
 // Names starting with '.' are never device nodes (control socket, shared
 // table, nodes being published).
-#ifndef QUARNEL_PLATFORM_POSIX_DEVICE_NODES_H
-#define QUARNEL_PLATFORM_POSIX_DEVICE_NODES_H
+#ifndef PLOVIX_DRIVER_DEVICE_NODES_H
+#define PLOVIX_DRIVER_DEVICE_NODES_H
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -102,4 +102,4 @@ inline bool NodeAddress(int dirFd, const std::string& name, sockaddr_un* address
 
 }  // namespace quarnel::platform::posix
 
-#endif  // QUARNEL_PLATFORM_POSIX_DEVICE_NODES_H
+#endif  // PLOVIX_DRIVER_DEVICE_NODES_H

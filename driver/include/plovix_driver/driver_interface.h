@@ -1,8 +1,8 @@
 // What the library relies on from the adapter's driver: the device I/O
 // control codes on an open device handle and the identity of the adapter's
 // device interfaces.
-#ifndef QUARNEL_DRIVER_INTERFACE_H
-#define QUARNEL_DRIVER_INTERFACE_H
+#ifndef PLOVIX_DRIVER_DRIVER_INTERFACE_H
+#define PLOVIX_DRIVER_DRIVER_INTERFACE_H
 
 #include <cstdint>
 
@@ -24,4 +24,4 @@ inline constexpr const char* kProductIdentity = "PID_8001";
 
 }  // namespace quarnel
 
-#endif  // QUARNEL_DRIVER_INTERFACE_H
+#endif  // PLOVIX_DRIVER_DRIVER_INTERFACE_H
