@@ -178,4 +178,8 @@ bool VerifyCheckSum(const std::uint8_t* reply, std::uint32_t length) {
   return ok;
 }
 
+bool ReplyValid(const std::uint8_t* reply, std::uint32_t length, std::uint8_t module) {
+  return length > 0 && reply[0] == module && VerifyCheckSum(reply, length);
+}
+
 }  // namespace quarnel

@@ -30,6 +30,11 @@ bool ORV_Rx(platform::Handle handle, std::uint8_t* buffer, std::uint32_t length,
             std::uint16_t unit);
 bool VerifyCheckSum(const std::uint8_t* reply, std::uint32_t length);
 
+// The check of every reply that carries a check byte: byte 0 echoes the
+// request's `module`, then VerifyCheckSum. An echo that fails writes no
+// trace; the check writes its own lines.
+bool ReplyValid(const std::uint8_t* reply, std::uint32_t length, std::uint8_t module);
+
 }  // namespace quarnel
 
 #endif  // QUARNEL_CHANNELS_H

@@ -76,8 +76,8 @@ bool FirmwareVersion(platform::Handle handle, char* versionText) {
     return false;
   }
   std::uint8_t reply[VERSION_TEXT_SIZE] = {};
-  if (!DeviceControlRead(handle, reply, sizeof reply) || reply[0] != MOD_SYS ||
-      !VerifyCheckSum(reply, sizeof reply)) {
+  if (!DeviceControlRead(handle, reply, sizeof reply) ||
+      !ReplyValid(reply, sizeof reply, MOD_SYS)) {
     LogPrintf("%s\n", "DeviceControlRead fail");
     return false;
   }

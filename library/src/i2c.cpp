@@ -79,11 +79,6 @@ std::size_t WriteHeader(std::uint8_t* frame, std::uint8_t sub, std::uint8_t slav
   return kI2cHeader;
 }
 
-// A reply [MOD_I2C, data..., check] of `length` bytes.
-bool ReplyValid(const std::uint8_t* reply, std::uint32_t length) {
-  return reply[0] == MOD_I2C && VerifyCheckSum(reply, length);
-}
-
 // One confirmed EEPROM page chunk of `n` bytes at `memAddress`.
 bool WriteEepromChunk(platform::Handle handle, const DeviceEntry& entry,
                       std::vector<std::uint8_t>& frame, std::uint8_t slaveAddress,
@@ -116,7 +111,7 @@ bool ReadExchange(std::uint8_t deviceIndex, std::vector<std::uint8_t>& frame,
   const DeviceEntry& entry = Table().entries[deviceIndex];
   bool ok = ExchangeOk(BulkExchange(DeviceHandle(deviceIndex), entry, frame.data(),
                                     static_cast<std::uint32_t>(frameLength), answerLength));
-  if (ok && !ReplyValid(frame.data(), answerLength)) {
+  if (ok && !ReplyValid(frame.data(), answerLength, MOD_I2C)) {
     TraceFail("verify");
     ok = false;
   }
@@ -159,7 +154,8 @@ QUARNEL_API bool TAQIO_I2cGetConfig(std::uint8_t deviceIndex, std::uint8_t* slav
     return false;
   }
   std::uint8_t reply[4] = {};
-  if (!DeviceControlRead(handle, reply, sizeof reply) || !ReplyValid(reply, sizeof reply)) {
+  if (!DeviceControlRead(handle, reply, sizeof reply) ||
+      !ReplyValid(reply, sizeof reply, MOD_I2C)) {
     TraceFail("DeviceControlRead");
     TraceExit(deviceIndex, kName);
     return false;
@@ -185,7 +181,8 @@ QUARNEL_API bool TAQIO_I2cAutoGetAddress(std::uint8_t deviceIndex, std::uint8_t*
     return false;
   }
   std::uint8_t reply[3] = {};
-  if (!DeviceControlRead(handle, reply, sizeof reply) || !ReplyValid(reply, sizeof reply)) {
+  if (!DeviceControlRead(handle, reply, sizeof reply) ||
+      !ReplyValid(reply, sizeof reply, MOD_I2C)) {
     TraceFail("DeviceControlRead");
     TraceExit(deviceIndex, kName);
     return false;

@@ -33,10 +33,6 @@ namespace {
 
 constexpr std::size_t kPwmDutyBytes = 8;
 
-bool ReplyValid(const std::uint8_t* reply, std::uint32_t length, std::uint8_t module) {
-  return reply[0] == module && VerifyCheckSum(reply, length);
-}
-
 // The exports that only hand one request to the control channel.
 bool SendSetting(std::uint8_t deviceIndex, const char* name, const std::uint8_t* request,
                  std::uint32_t length, const char* failureLine) {

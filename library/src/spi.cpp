@@ -66,7 +66,7 @@ bool QueryExchange(std::uint8_t deviceIndex, const std::uint8_t* frame, std::siz
     TraceFailure("ORV_Rx fail");
     return false;
   }
-  if (answer[0] != MOD_SPI || !VerifyCheckSum(answer.data(), answerLength)) {
+  if (!ReplyValid(answer.data(), answerLength, MOD_SPI)) {
     TraceFailure("verify fail");
     return false;
   }
@@ -111,8 +111,8 @@ QUARNEL_API bool TAQIO_SPIGetConfig(std::uint8_t deviceIndex, std::uint8_t* spiC
     return false;
   }
   std::uint8_t reply[3] = {};
-  if (!DeviceControlRead(handle, reply, sizeof reply) || reply[0] != MOD_SPI ||
-      !VerifyCheckSum(reply, sizeof reply)) {
+  if (!DeviceControlRead(handle, reply, sizeof reply) ||
+      !ReplyValid(reply, sizeof reply, MOD_SPI)) {
     TraceFailure("DeviceControlRead fail");
     TraceExit(deviceIndex, kFetchedName);
     return false;

@@ -155,8 +155,8 @@ QUARNEL_API bool TAQIO_TrigGetConfig(std::uint8_t deviceIndex, std::uint8_t* edg
     LogPrintf("%s fail\n", "DeviceControlWrite");
   } else {
     std::uint8_t reply[3] = {};
-    ok = DeviceControlRead(handle, reply, sizeof reply) && reply[0] == MOD_TRIG &&
-         VerifyCheckSum(reply, sizeof reply);
+    ok =
+        DeviceControlRead(handle, reply, sizeof reply) && ReplyValid(reply, sizeof reply, MOD_TRIG);
     if (ok) {
       *edge = reply[1];
     } else {

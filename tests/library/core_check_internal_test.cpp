@@ -68,6 +68,28 @@ TEST(VerifyCheckSum, ModuleBytePlusLastByteIs256) {
 
 TEST(VerifyCheckSum, EmptyReplyFails) { EXPECT_FALSE(quarnel::VerifyCheckSum(nullptr, 0)); }
 
+struct EchoCase {
+  std::vector<std::uint8_t> reply;
+  std::uint8_t module;
+  bool passes;
+};
+
+TEST(ReplyValid, EchoOfTheRequestsModuleThenTheCheck) {
+  const EchoCase cases[] = {
+      {{0x81, 0x05, 0x7F}, 0x81, true},
+      {{0x82, 0x05, 0x7E}, 0x81, false},  // another module's reply, although its check passes
+      {{0x81, 0x05, 0x80}, 0x81, false},
+      {{0x8F, 0x71}, 0x8F, true},
+      {{}, 0x81, false},
+  };
+  for (const EchoCase& c : cases) {
+    std::unique_ptr<std::uint8_t[]> reply(new std::uint8_t[c.reply.size()]);
+    std::copy(c.reply.begin(), c.reply.end(), reply.get());
+    EXPECT_EQ(quarnel::ReplyValid(reply.get(), c.reply.size(), c.module), c.passes)
+        << "reply of " << c.reply.size() << " bytes for module " << int(c.module);
+  }
+}
+
 TEST(VerifyCheckSum, TraceShowsMissingBytesAsZero) {
   quarnel::OpenLogFile();
   quarnel::SetLogEnabled(1);
