@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "quarnel.h"
 #include "support/sim_fixture.h"
 #include "trace.h"
+#include "trace_log.h"
 
 namespace {
 
@@ -67,13 +66,7 @@ class ChannelTest : public SimFixture {
     platform::CloseHandle(handle_);
     SimFixture::TearDown();
   }
-  std::string Log() {
-    quarnel::CloseLogFile();
-    std::ifstream in("plovix.log", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string Log() { return trace_log::CloseAndRead(); }
 
   platform::Handle handle_ = platform::kInvalidHandle;
 };
@@ -280,12 +273,8 @@ TEST_F(SystemOpsTest, WorkModeOfADeviceThatIsNotOpen) {
   EXPECT_FALSE(TAQIO_GetWorkMode(0, &mode));
   EXPECT_EQ(mode, 0x55);
   EXPECT_TRUE(sim.Frames(kSerial).empty());
-  quarnel::CloseLogFile();
-  std::ifstream in("plovix.log", std::ios::binary);
-  std::stringstream log;
-  log << in.rdbuf();
-  EXPECT_NE(log.str().find("WriteFile fail err=6\r\nORV_Tx--\r\nORV_Tx fail\r\n"
-                           "Plovix[0] TAQIO_GetWorkMode--\r\n"),
+  EXPECT_NE(trace_log::CloseAndRead().find("WriteFile fail err=6\r\nORV_Tx--\r\nORV_Tx fail\r\n"
+                                           "Plovix[0] TAQIO_GetWorkMode--\r\n"),
             std::string::npos);
 }
 
@@ -302,18 +291,12 @@ TEST_F(SystemOpsTest, AnIndexThatNamesNoSlotSendsNothing) {
   EXPECT_TRUE(sim.Frames(kSerial).empty());
   EXPECT_TRUE(sim.Frames("AD00000002").empty());
   EXPECT_EQ(Restored(), (std::vector<bool>{false, false, false}));
-  quarnel::CloseLogFile();
-  std::ifstream in("plovix.log", std::ios::binary);
-  std::stringstream log;
-  log << in.rdbuf();
   const std::string expected =
       "Plovix[10] TAQIO_ResetDevice++\r\nPlovix[10] TAQIO_ResetDevice--\r\n"
       "Plovix[10] TAQIO_GetWorkMode++\r\nPlovix[10] TAQIO_GetWorkMode--\r\n"
       "Plovix[255] TAQIO_ResetDevice++\r\nPlovix[255] TAQIO_ResetDevice--\r\n"
       "Plovix[255] TAQIO_GetWorkMode++\r\nPlovix[255] TAQIO_GetWorkMode--\r\n";
-  const std::string text = log.str();
-  ASSERT_GE(text.size(), expected.size());
-  EXPECT_EQ(text.substr(text.size() - expected.size()), expected);
+  EXPECT_TRUE(trace_log::EndsWith(trace_log::CloseAndRead(), expected));
 }
 
 }  // namespace

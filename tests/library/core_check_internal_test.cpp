@@ -3,14 +3,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "channels.h"
-#include "trace.h"
+#include "trace_log.h"
 
 namespace {
 
@@ -76,11 +74,10 @@ struct EchoCase {
 
 TEST(ReplyValid, EchoOfTheRequestsModuleThenTheCheck) {
   const EchoCase cases[] = {
-      {{0x81, 0x05, 0x7F}, 0x81, true},
-      {{0x82, 0x05, 0x7E}, 0x81, false},  // another module's reply, although its check passes
-      {{0x81, 0x05, 0x80}, 0x81, false},
-      {{0x8F, 0x71}, 0x8F, true},
-      {{}, 0x81, false},
+      {{0x81, 0x05, 0x7F}, 0x81, true},  {{0x82, 0x05, 0x7E}, 0x81, false},  // another module's
+                                                                             // reply, although its
+                                                                             // check passes
+      {{0x81, 0x05, 0x80}, 0x81, false}, {{0x8F, 0x71}, 0x8F, true},        {{}, 0x81, false},
   };
   for (const EchoCase& c : cases) {
     std::unique_ptr<std::uint8_t[]> reply(new std::uint8_t[c.reply.size()]);
@@ -97,11 +94,6 @@ TEST(VerifyCheckSum, TraceShowsMissingBytesAsZero) {
   EXPECT_TRUE(quarnel::VerifyCheckSum(reply.get(), 2));
   std::unique_ptr<std::uint8_t[]> wrong(new std::uint8_t[5]{0x81, 0x0A, 0x0B, 0x0C, 0x80});
   EXPECT_FALSE(quarnel::VerifyCheckSum(wrong.get(), 5));
-  quarnel::CloseLogFile();
-
-  std::ifstream in("plovix.log", std::ios::binary);
-  std::stringstream log;
-  log << in.rdbuf();
   const std::string expected =
       "VerifyCheckSum++\r\n"
       "bySum = 8F  pbyBuff= 8F 71 0 0\r\n"
@@ -111,9 +103,7 @@ TEST(VerifyCheckSum, TraceShowsMissingBytesAsZero) {
       "bySum = 81  pbyBuff= 81 A B C\r\n"
       "check sum fail!\r\n"
       "VerifyCheckSum--\r\n";
-  const std::string text = log.str();
-  ASSERT_GE(text.size(), expected.size());
-  EXPECT_EQ(text.substr(text.size() - expected.size()), expected);
+  EXPECT_TRUE(trace_log::EndsWith(trace_log::CloseAndRead(), expected));
 }
 
 }  // namespace

@@ -4,9 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "hotplug.h"
 #include "quarnel.h"
 #include "trace.h"
+#include "trace_log.h"
 
 namespace {
 
@@ -166,7 +165,6 @@ TEST_F(MonitorTest, TraceOfAnArrivalAndARemoval) {
   Arrive(AdapterPath("ad00000001"));
   Arrive(AdapterPath("ad00000001"));
   Leave(AdapterPath("ad00000001"));
-  quarnel::CloseLogFile();
   const std::string path = Upper(AdapterPath("ad00000001"));
   const std::string expected =
       "TAQIO_SetUSBNotify--\r\n"
@@ -193,12 +191,7 @@ TEST_F(MonitorTest, TraceOfAnArrivalAndARemoval) {
       "\r\n"
       "USB device removed\r\n"
       "MonitoUSB--\r\n";
-  std::ifstream in("plovix.log", std::ios::binary);
-  std::stringstream log;
-  log << in.rdbuf();
-  const std::string text = log.str();
-  ASSERT_GE(text.size(), expected.size());
-  EXPECT_EQ(text.substr(text.size() - expected.size()), expected);
+  EXPECT_TRUE(trace_log::EndsWith(trace_log::CloseAndRead(), expected));
 }
 
 }  // namespace

@@ -5,8 +5,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "device_table.h"
@@ -14,6 +12,7 @@
 #include "quarnel.h"
 #include "support/sim_fixture.h"
 #include "trace.h"
+#include "trace_log.h"
 
 namespace {
 
@@ -23,14 +22,6 @@ std::string UpperNode(const std::string& serial) {
   std::string path = plovixsim::Simulator::NodeName(serial);
   for (char& c : path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return path;
-}
-
-std::string LogText() {
-  quarnel::CloseLogFile();
-  std::ifstream in("plovix.log", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 class TableInternalTest : public SimFixture {
@@ -72,9 +63,7 @@ TEST_F(TableInternalTest, TheEnumerationRunsOncePerTable) {
       ",status = 1\r\n"
       "USB2InterfaceEnumerateDevices--\r\n"
       "USB2InterfaceEnumerateDevices++\r\n";
-  const std::string log = LogText();
-  ASSERT_GE(log.size(), expected.size());
-  EXPECT_EQ(log.substr(log.size() - expected.size()), expected);
+  EXPECT_TRUE(trace_log::EndsWith(trace_log::CloseAndRead(), expected));
   EXPECT_EQ(Slot(2).state, DEV_NONE);
 }
 
@@ -181,9 +170,7 @@ TEST_F(TableInternalTest, TraceOfOpenAndClose) {
       "TAQIO_CloseDeviceByNumber--\r\n"
       "TAQIO_GetMaxNumofDev++\r\n"
       "TAQIO_GetMaxNumofDev--\r\n";
-  const std::string log = LogText();
-  ASSERT_GE(log.size(), expected.size());
-  EXPECT_EQ(log.substr(log.size() - expected.size()), expected);
+  EXPECT_TRUE(trace_log::EndsWith(trace_log::CloseAndRead(), expected));
 }
 
 struct SerialCase {

@@ -4,21 +4,13 @@
 #include <sys/stat.h>
 
 #include <climits>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 
 #include "trace.h"
+#include "trace_log.h"
 
 namespace {
-
-std::string ReadFile(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string BuildLines() {
   return std::string("BUILD_VERSION: PLOVIX_DLL_M00.10\r\n") + "BUILD_DATE: " + __DATE__ + "\r\n" +
@@ -34,8 +26,7 @@ class TraceTest : public ::testing::Test {
     quarnel::SetLogEnabled(1);
   }
   std::string Written() {
-    quarnel::CloseLogFile();
-    const std::string log = ReadFile("plovix.log");
+    const std::string log = trace_log::CloseAndRead();
     const std::string build = BuildLines();
     EXPECT_EQ(log.substr(0, build.size()), build);
     return log.size() >= build.size() ? log.substr(build.size()) : log;

@@ -1,7 +1,8 @@
 // The fault matrix: a representative export of each exchange pattern and
 // family meets each fault the simulator can inject on its answer. Every
 // fault gives false with the caller's outputs untouched; without a fault
-// the same call succeeds and writes them.
+// the same call succeeds and writes them. A wrong-module answer carries the
+// check byte right for its module, so only the echo test can catch it.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -32,6 +33,8 @@ const Operation kOperations[] = {
      [](std::uint8_t i, Outputs& o) {
        return TAQIO_I2cGetConfig(i, o.bytes, o.bytes + 1, &o.dword);
      }},
+    {"I2cAutoGetAddress", MOD_I2C, false, 600, nullptr,
+     [](std::uint8_t i, Outputs& o) { return TAQIO_I2cAutoGetAddress(i, o.bytes); }},
     {"I2cRead", MOD_I2C, false, 600,
      [](plovixsim::AdapterFirmware& f) { f.AttachRegisterSlave(0x50); },
      [](std::uint8_t i, Outputs& o) { return TAQIO_I2cRead(i, 0x50, kData, 1, o.bytes, 8); }},
@@ -67,6 +70,13 @@ const FaultKind kFaults[] = {
 };
 
 using FaultCase = std::tuple<int, FaultKind>;
+
+int OperationIndex(const std::string& name) {
+  for (std::size_t i = 0; i < std::size(kOperations); ++i) {
+    if (name == kOperations[i].name) return static_cast<int>(i);
+  }
+  return -1;
+}
 
 class FaultMatrix : public OpsFixture, public testing::WithParamInterface<FaultCase> {};
 
@@ -110,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Ops, FaultMatrix,
 
 // Only a one-byte confirmation can be a bad confirmation.
 INSTANTIATE_TEST_SUITE_P(OpsConfirm, FaultMatrix,
-                         testing::Combine(testing::Values(2),
+                         testing::Combine(testing::Values(OperationIndex("I2cWriteEEProm")),
                                           testing::Values(FaultKind::kBadConfirm)),
                          CaseName);
 

@@ -72,34 +72,6 @@ TEST_F(I2cOps, WriteWithCommandOnlySendsDataLengthZero) {
   EXPECT_EQ(OnlyFrame(FrameKind::kBulk), (Bytes{0x81, 0x11, kRegisters, 0x02, 0, 0, 0x01, 0x02}));
 }
 
-struct ReplyCase {
-  Bytes reply;
-  bool passes;
-};
-
-// The echo test and the check byte, on a control query and on a bulk read.
-TEST_F(I2cOps, ReplyNeedsTheEchoAndTheCheckByte) {
-  const ReplyCase cases[] = {
-      {{0x81, 0x42, 0x7F}, true},
-      {{0x81, 0x42, 0x80}, false},
-      {{0x82, 0x42, 0x7E}, false},  // a check byte right for another module
-      {{0x81, 0x42, 0x00}, false},
-  };
-  for (const ReplyCase& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << "reply ending " << int(c.reply.back()) << " from " << int(c.reply.front()));
-    Answer(FrameKind::kControl, c.reply);
-    std::uint8_t address = 0x11;
-    EXPECT_EQ(TAQIO_I2cAutoGetAddress(index, &address), c.passes);
-    EXPECT_EQ(address, c.passes ? 0x42 : 0x11);
-
-    Answer(FrameKind::kBulk, c.reply);
-    std::uint8_t buffer[1] = {0x11};
-    EXPECT_EQ(TAQIO_I2cRead(index, kRegisters, nullptr, 0, buffer, 1), c.passes);
-    EXPECT_EQ(buffer[0], c.passes ? 0x42 : 0x11);
-  }
-}
-
 TEST_F(I2cOps, AutoGetAddressReportsTheFirstSlaveOrZero) {
   std::uint8_t address = 0x11;
   ASSERT_TRUE(TAQIO_I2cAutoGetAddress(index, &address));

@@ -28,15 +28,6 @@ TEST_F(PinOps, DirectionsAndLevels) {
   EXPECT_EQ(value, 0xA3);  // outputs driven A_, inputs as applied
 }
 
-TEST_F(PinOps, GpioReadRefusesAnotherModulesReply) {
-  std::uint8_t value = 0x5A;
-  Answer(FrameKind::kBulk, {0x86, 0x01, 0x7A});
-  EXPECT_FALSE(TAQIO_GPIORead(index, &value));
-  Answer(FrameKind::kBulk, {0x85, 0x01, 0x7A});
-  EXPECT_FALSE(TAQIO_GPIORead(index, &value));
-  EXPECT_EQ(value, 0x5A);
-}
-
 TEST_F(PinOps, ChipEnableOnForAnyNonZeroAndOffForZero) {
   ASSERT_TRUE(TAQIO_SetCE(index, 2));
   EXPECT_TRUE(firmware->Snapshot().ce);
@@ -50,15 +41,6 @@ TEST_F(PinOps, ChipEnableOnForAnyNonZeroAndOffForZero) {
   EXPECT_EQ(frames[0], (Bytes{0x8D, 0x11}));
   EXPECT_EQ(frames[1], (Bytes{0x8D, 0x10}));
   EXPECT_EQ(frames[2], (Bytes{0x8D, 0x14}));
-}
-
-TEST_F(PinOps, GetCERefusesWrongModuleAndWrongCheck) {
-  std::uint8_t state = 0x55;
-  Answer(FrameKind::kControl, {0x85, 0x01, 0x7B});
-  EXPECT_FALSE(TAQIO_GetCE(index, &state));
-  Answer(FrameKind::kControl, {0x8D, 0x01, 0x74});
-  EXPECT_FALSE(TAQIO_GetCE(index, &state));
-  EXPECT_EQ(state, 0x55);
 }
 
 TEST_F(PinOps, PwmDutiesTravelLowByteFirst) {
@@ -133,14 +115,6 @@ TEST_F(PinOps, AdcReadOfZeroFourAndThreeHundredSamples) {
     }
     EXPECT_EQ(samples[c.count], 0xBEEF);
   }
-}
-
-TEST_F(PinOps, AdcReadRefusesAShortReply) {
-  Answer(FrameKind::kBulk, {0x86, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x7A});
-  std::uint16_t samples[4] = {1, 2, 3, 4};
-  EXPECT_FALSE(TAQIO_ADCRead(index, samples, 4));
-  EXPECT_EQ(samples[0], 1);
-  EXPECT_EQ(samples[3], 4);
 }
 
 }  // namespace

@@ -7,15 +7,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ops_fixture.h"
 #include "platform/platform.h"
+#include "trace_log.h"
 
 namespace ops {
 namespace {
@@ -68,14 +67,7 @@ class OpsTrace : public OpsFixture {
     TAQIO_CloseDevice(index);
     index = NO_DEVICE;
     platform::LibraryEntry(platform::kProcessDetach);
-    std::ifstream file("plovix.log", std::ios::binary);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(file, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-    }
-    return lines;
+    return trace_log::Lines(trace_log::Read());
   }
 };
 
