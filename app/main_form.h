@@ -133,6 +133,9 @@ class TMainForm : public QWidget {
   // ---- dialogs: upgrade (dialogs/upgrade_dialog.cpp), About (dialogs/about_dialog.cpp) ----
   void Button42Click();
   void StaticText5Click();
+  // The version and date of `versionKind` for the open device; false when
+  // there is none or the library refused.
+  bool GetVersionAndDate(std::uint8_t versionKind, QString& version, QString& date);
 
   // ---- components, built in main_form_layout.cpp: the window ----
   QTabWidget* PageControl1;

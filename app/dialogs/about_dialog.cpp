@@ -1,4 +1,136 @@
 // The About dialog and the "About" button that opens it.
-#include "main_form.h"
+#include "dialogs/about_dialog.h"
 
-void TMainForm::StaticText5Click() {}
+#include <quarnel.h>
+
+#include <QFont>
+#include <QIcon>
+
+#include "dialogs/adapter_picture.h"
+#include "dialogs/dialog_form.h"
+#include "dialogs/version_table.h"
+#include "main_form.h"
+#include "widgets/ui_seams.h"
+
+namespace {
+
+constexpr int CLIENT_WIDTH = 414;
+constexpr int CLIENT_HEIGHT = 230;
+constexpr int LABEL_HEIGHT = 17;
+constexpr int ROW_TOPS[4] = {26, 44, 62, 80};  // APP, DLL, SYS, MCU
+constexpr int CAPTION_LEFT = 16;
+constexpr int VERSION_LEFT = 100;
+constexpr int VERSION_WIDTH = 155;
+constexpr int DATE_LEFT = 260;
+constexpr int DATE_WIDTH = 135;
+
+// A static text; device texts are shown as they are, never as markup.
+QLabel* Text(QWidget* parent, const char* name, const char* text, int x, int y, int width,
+             bool bold = false) {
+  QLabel* label =
+      PlaceAt(new QLabel(QString::fromLatin1(text), parent), name, x, y, width, LABEL_HEIGHT);
+  label->setTextFormat(Qt::PlainText);
+  if (bold) {
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+  }
+  return label;
+}
+
+}  // namespace
+
+TForm1::TForm1(TMainForm* owner) : QDialog(owner), mainForm_(owner) {
+  SetUpDialogForm(this, "Form1", CLIENT_WIDTH, CLIENT_HEIGHT);
+  setWindowTitle(QStringLiteral("About"));
+  setWindowIcon(QIcon(DrawAdapterPicture(QSize(32, 32))));
+
+  GroupBox3 = PlaceAt(new QGroupBox(this), "GroupBox3", 8, 8, 273, 108);
+  Text(GroupBox3, nullptr, "Plovix adapter software", 12, 10, 250, true);
+  Text(GroupBox3, nullptr, "QUARNEL - the device access library", 12, 32, 250);
+  Text(GroupBox3, nullptr, "plovixtool - the bench application", 12, 50, 250);
+  Text(GroupBox3, nullptr, "plovixsim - the adapter simulator", 12, 68, 250);
+  Text(GroupBox3, nullptr, "I2C, SPI, GPIO, PWM, ADC and trigger", 12, 86, 250);
+
+  Groupbox1 = PlaceAt(new QGroupBox(this), "Groupbox1", 287, 8, 122, 108);
+  Image1 = PlaceAt(new QLabel(Groupbox1), "Image1", 5, 5, 112, 98);
+  Image1->setAlignment(Qt::AlignCenter);
+  Image1->setScaledContents(true);
+  Image1->setPixmap(DrawAdapterPicture(Image1->size()));
+
+  Groupbox2 = PlaceAt(new QGroupBox(this), "Groupbox2", 8, 122, 401, 100);
+  Text(Groupbox2, nullptr, "Catalog", 11, 8, 80, true);
+  Text(Groupbox2, nullptr, "Version", 138, 8, 100, true);
+  Text(Groupbox2, nullptr, "Issue date", 290, 8, 100, true);
+  struct RowPlace {
+    const char* caption;
+    const char* versionName;
+    const char* versionPlaceholder;
+    QLabel** version;
+    const char* dateName;
+    const char* datePlaceholder;
+    QLabel** date;
+  };
+  const RowPlace rows[4] = {
+      {"APP:", "StaticText14", "", &StaticText14, "StaticText15", "????????", &StaticText15},
+      {VERSION_ROWS[0].caption, "StaticText21", VERSION_ROWS[0].versionPlaceholder, &StaticText21,
+       "StaticText20", VERSION_ROWS[0].datePlaceholder, &StaticText20},
+      {VERSION_ROWS[1].caption, "StaticText19", VERSION_ROWS[1].versionPlaceholder, &StaticText19,
+       "StaticText18", VERSION_ROWS[1].datePlaceholder, &StaticText18},
+      {VERSION_ROWS[2].caption, "StaticText17", VERSION_ROWS[2].versionPlaceholder, &StaticText17,
+       "StaticText16", VERSION_ROWS[2].datePlaceholder, &StaticText16},
+  };
+  for (int row = 0; row < 4; ++row) {
+    const RowPlace& place = rows[row];
+    const int top = ROW_TOPS[row];
+    Text(Groupbox2, nullptr, place.caption, CAPTION_LEFT, top, VERSION_LEFT - CAPTION_LEFT);
+    *place.version = Text(Groupbox2, place.versionName, place.versionPlaceholder, VERSION_LEFT, top,
+                          VERSION_WIDTH);
+    *place.date =
+        Text(Groupbox2, place.dateName, place.datePlaceholder, DATE_LEFT, top, DATE_WIDTH);
+  }
+
+  move(owner->frameGeometry().center() - rect().center());
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+TForm1::RowLabels TForm1::Row(int row) const {
+  const RowLabels rows[4] = {{StaticText14, StaticText15},
+                             {StaticText21, StaticText20},
+                             {StaticText19, StaticText18},
+                             {StaticText17, StaticText16}};
+  return rows[row];
+}
+
+void TForm1::FormCreate() {
+  StaticText14->setText(QString::fromLatin1(APP_VERSION_TEXT));
+  StaticText15->setText(QStringLiteral("%1 %2").arg(QLatin1String(ApplicationBuildDate()),
+                                                    QLatin1String(ApplicationBuildTime())));
+  for (std::size_t i = 0; i < VERSION_ROWS.size(); ++i) {
+    QString version;
+    QString date;
+    if (!mainForm_->GetVersionAndDate(VERSION_ROWS[i].versionKind, version, date)) continue;
+    const RowLabels labels = Row(static_cast<int>(i) + 1);
+    labels.version->setText(version);
+    labels.date->setText(date);
+  }
+}
+
+bool TMainForm::GetVersionAndDate(std::uint8_t versionKind, QString& version, QString& date) {
+  return ReadVersionAndDate(deviceIndex, versionKind, version, date);
+}
+
+void TMainForm::StaticText5Click() {
+  if (deviceIndex == NO_DEVICE) {
+    ShowMessage(QStringLiteral("Please first connect a device!"));
+    return;
+  }
+  if (workMode == WORK_MODE_UPGRADE) {
+    ShowMessage(QStringLiteral("Please exit the upgrad mode!"));
+    return;
+  }
+  TForm1 dialog(this);
+  dialog.exec();
+}
