@@ -11,10 +11,10 @@
 #include <cstring>
 #include <string>
 
+#include "dialog_button_fixture.h"
 #include "dialogs/version_table.h"
 #include "form_sim_fixture.h"
 #include "layout_check.h"
-#include "modal_dialog.h"
 
 namespace {
 
@@ -194,47 +194,18 @@ TEST_F(AboutTest, WritesAScreenshot) {
 
 // The main window opens the dialog unless no device is open or the adapter
 // runs its firmware loader.
-class AboutButtonTest : public ConnectedFormTest {};
-
-TEST_F(AboutButtonTest, OpensTheDialogUnlessTheAdapterIsMissingOrInItsLoader) {
-  struct Case {
-    const char* serial;  // null: no adapter connected
-    bool upgrade;
-    bool failedWorkModeQuery;
-    const char* message;  // null: the dialog opens
-  };
-  const Case cases[] = {
-      {nullptr, false, false, "Please first connect a device!"},
-      {"PLVXUPG001", true, false, "Please exit the upgrad mode!"},
-      {"PLVXNORM01", false, false, nullptr},
-      {"PLVXZERO01", false, true, nullptr},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.serial ? c.serial : "no adapter");
-    if (c.serial) {
-      PlugAndWait(c.serial, c.upgrade);
-      Connect();
-      if (c.failedWorkModeQuery) form->workMode = 0;
-    }
-    seams.messages.clear();
-    QString library;
-    const ModalRun run =
-        RunModal<TForm1>([this] { form->Button37->click(); },
-                         [&](TForm1& shown) { library = shown.Row(1).version->text(); });
-    if (c.message) {
-      EXPECT_EQ(seams.messages, QStringList{QString::fromLatin1(c.message)});
-      EXPECT_FALSE(run.shown);
-    } else {
-      EXPECT_TRUE(seams.messages.isEmpty());
-      EXPECT_TRUE(run.shown);
-      EXPECT_TRUE(run.deleted);
-      EXPECT_EQ(library, QStringLiteral("PLOVIX_DLL_M00.10"));
-    }
-    if (c.serial) {
-      form->Button41->click();
-      ASSERT_TRUE(sim.Unplug(c.serial));
-    }
-  }
+TEST_F(DialogButtonTest, AboutOpensTheDialogUnlessTheAdapterIsMissingOrInItsLoader) {
+  ExpectOpening<TForm1>(form->Button37,
+                        {
+                            {nullptr, false, false, "Please first connect a device!"},
+                            {"PLVXUPG001", true, false, "Please exit the upgrad mode!"},
+                            {"PLVXNORM01", false, false, nullptr},
+                            {"PLVXZERO01", false, true, nullptr},
+                        },
+                        [](const ButtonCase&, TForm1& shown) {
+                          EXPECT_EQ(shown.Row(1).version->text(),
+                                    QStringLiteral("PLOVIX_DLL_M00.10"));
+                        });
 }
 
 }  // namespace

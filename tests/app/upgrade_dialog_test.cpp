@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "dialog_button_fixture.h"
 #include "dialogs/firmware_upgrade.h"
 #include "form_sim_fixture.h"
 #include "layout_check.h"
-#include "modal_dialog.h"
 #include "plovixsim/firmware_commands.h"
 
 namespace {
@@ -360,46 +360,19 @@ TEST_F(UpgradeTest, WritesAScreenshot) {
 }
 
 // The main window opens the dialog for an adapter that is not in normal mode.
-class UpgradeButtonTest : public ConnectedFormTest {};
-
-TEST_F(UpgradeButtonTest, OpensTheDialogOnlyForAnAdapterOutOfNormalMode) {
-  struct Case {
-    const char* serial;  // null: no adapter connected
-    bool upgrade;
-    bool failedWorkModeQuery;
-    const char* message;  // null: the dialog opens
-  };
-  const Case cases[] = {
-      {nullptr, false, false, "Please first connect a device!"},
-      {"PLVXNORM01", false, false, "Please change the jumper and make sure at upgrade mode!"},
-      {"PLVXUPG001", true, false, nullptr},
-      {"PLVXZERO01", true, true, nullptr},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.serial ? c.serial : "no adapter");
-    if (c.serial) {
-      PlugAndWait(c.serial, c.upgrade);
-      Connect();
-      if (c.failedWorkModeQuery) form->workMode = 0;
-    }
-    seams.messages.clear();
-    QString caption;
-    const ModalRun run = RunModal<TForm2>([this] { form->Button42->click(); },
-                                          [&](TForm2& shown) { caption = shown.windowTitle(); });
-    if (c.message) {
-      EXPECT_EQ(seams.messages, QStringList{QString::fromLatin1(c.message)});
-      EXPECT_FALSE(run.shown);
-    } else {
-      EXPECT_TRUE(seams.messages.isEmpty());
-      EXPECT_TRUE(run.shown);
-      EXPECT_TRUE(run.deleted);
-      EXPECT_EQ(caption, QStringLiteral("Upgrade firmware<%1>").arg(QLatin1String(c.serial)));
-    }
-    if (c.serial) {
-      form->Button41->click();
-      ASSERT_TRUE(sim.Unplug(c.serial));
-    }
-  }
+TEST_F(DialogButtonTest, UpgradeOpensTheDialogOnlyForAnAdapterOutOfNormalMode) {
+  ExpectOpening<TForm2>(
+      form->Button42,
+      {
+          {nullptr, false, false, "Please first connect a device!"},
+          {"PLVXNORM01", false, false, "Please change the jumper and make sure at upgrade mode!"},
+          {"PLVXUPG001", true, false, nullptr},
+          {"PLVXZERO01", true, true, nullptr},
+      },
+      [](const ButtonCase& c, TForm2& shown) {
+        EXPECT_EQ(shown.windowTitle(),
+                  QStringLiteral("Upgrade firmware<%1>").arg(QLatin1String(c.serial)));
+      });
 }
 
 }  // namespace
