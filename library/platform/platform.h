@@ -45,11 +45,15 @@ void LibraryEntry(std::uint32_t reason);
 
 // Maps the device table of this process's device namespace (see
 // DeviceDirectory). Every process of the same user and namespace maps the
-// same memory; it is private to the user (mode 0600). When no process has it
-// mapped, it is created afresh and `init` fills it before any other process
-// can see it. Returns null when the memory cannot be had; the caller then
+// same memory; it is private to the user: a directory that is not the
+// user's own or that group or others can write, and a table or lock file
+// that is not a regular file of the user's with mode 0600, are never
+// shared. When no process has it mapped, it is created afresh and `init`
+// fills it before any other process can see it; a table of the wrong size
+// is filled afresh as well. Returns null when the memory cannot be had,
+// with the reason in `*refusal` (text that stays valid); the caller then
 // works on a private table of its own. Called once, at process attach.
-void* MapSharedTable(std::size_t size, void (*init)(void* table));
+void* MapSharedTable(std::size_t size, void (*init)(void* table), const char** refusal = nullptr);
 
 // Drops this process's mapping; the last process to drop it removes the
 // table, so the next process to map it starts from the initial values.

@@ -18,8 +18,10 @@
 // two processes opening one slot at once: only the winner stores its handle.
 #include "device_table.h"
 
+#include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 
 #include "plovix_driver/driver_interface.h"
 #include "trace.h"
@@ -120,7 +122,17 @@ DeviceTable& Table() {
 
 void AttachDeviceTable() {
   ThisProcess();
-  void* memory = platform::MapSharedTable(sizeof(DeviceTable), InitDeviceTable);
+  const char* refusal = nullptr;
+  void* memory = platform::MapSharedTable(sizeof(DeviceTable), InitDeviceTable, &refusal);
+  if (memory == nullptr) {
+    // Said once, whatever the trace switch: other processes will not see
+    // this one's adapters, nor it theirs.
+    const std::string line = std::string("quarnel: the device table is not shared (") +
+                             (refusal != nullptr ? refusal : "unknown reason") +
+                             "); this process keeps a table of its own\n";
+    std::fputs(line.c_str(), stderr);
+    LogWriteDirect("%s", line.c_str());
+  }
   sharedTable.store(memory != nullptr ? static_cast<DeviceTable*>(memory) : PrivateTable(),
                     std::memory_order_release);
 }

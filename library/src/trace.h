@@ -17,7 +17,8 @@ void SetLogEnabled(std::uint8_t enabled);
 // nowhere; nothing else depends on it.
 void OpenLogFile();
 // Writes a line straight to the log, whatever the switch says ("\n" becomes
-// CR LF as in text mode). For the build, attach, detach and end lines only.
+// CR LF as in text mode). For the build, attach, detach and end lines, and
+// the line that says why the device table is not shared.
 void LogWriteDirect(const char* format, const char* text);
 // Closes the log, writing out whatever is buffered.
 void CloseLogFile();

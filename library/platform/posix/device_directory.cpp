@@ -2,13 +2,34 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/posix/posix_internal.h"
 #include "plovix_driver/device_nodes.h"
 
 namespace quarnel::platform {
 
-const char* DeviceDirectory() {
-  static const std::string* const dir = new std::string(posix::ResolveDeviceDirectory(nullptr));
-  return dir->empty() ? nullptr : dir->c_str();
+namespace {
+
+struct Resolved {
+  std::string directory;
+  std::string problem;  // why there is none
+};
+
+const Resolved& Directory() {
+  static const Resolved* const resolved = [] {
+    auto* result = new Resolved;
+    result->directory = posix::ResolveDeviceDirectory(&result->problem);
+    return result;
+  }();
+  return *resolved;
 }
+
+}  // namespace
+
+const char* DeviceDirectory() {
+  const Resolved& resolved = Directory();
+  return resolved.directory.empty() ? nullptr : resolved.directory.c_str();
+}
+
+const char* posix::DeviceDirectoryProblem() { return Directory().problem.c_str(); }
 
 }  // namespace quarnel::platform

@@ -15,6 +15,9 @@ void SetLastError(std::uint32_t error);
 // codes are translated.
 std::uint32_t TranslateErrno(int error);
 
+// Why DeviceDirectory() is null; empty while it is not.
+const char* DeviceDirectoryProblem();
+
 // Queues a message for the thread that owns `window`. `record`, when not
 // null, is a malloc'ed block that the queue frees once the message has been
 // taken and the next GetMessage call comes (or when the window is unknown).
