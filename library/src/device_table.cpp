@@ -34,6 +34,7 @@ namespace {
 std::atomic<DeviceTable*> sharedTable{nullptr};
 DeviceTable privateTable;
 std::atomic<std::uint64_t> processToken{0};
+std::atomic<TrigNotifyCallback> ownTrigNotify[MAX_DEVICES] = {};
 
 constexpr std::uint8_t kNoSlot = 255;
 constexpr std::uint32_t kFirstEnumerationWaitMs = 100;
@@ -85,6 +86,7 @@ void CloseSlot(std::uint8_t slot) {
   if (handle != platform::kInvalidHandle && LoadField(entry.ownerProcess) != ThisProcess()) {
     return;
   }
+  ownTrigNotify[slot].store(nullptr);
   StoreField(entry.trigNotify, std::uintptr_t{0});
   StoreField(entry.hTrigThread, platform::kInvalidThread);
   if (handle != platform::kInvalidHandle) platform::CloseHandle(handle);
@@ -155,6 +157,14 @@ platform::Handle OwnHandle(const DeviceEntry& entry) {
   const platform::Handle handle = LoadField(entry.hDevice);
   if (handle == platform::kInvalidHandle) return platform::kInvalidHandle;
   return LoadField(entry.ownerProcess) == ThisProcess() ? handle : platform::kInvalidHandle;
+}
+
+void SetOwnTrigNotify(std::uint8_t slot, TrigNotifyCallback callback) {
+  if (slot < MAX_DEVICES) ownTrigNotify[slot].store(callback);
+}
+
+TrigNotifyCallback OwnTrigNotify(std::uint8_t slot) {
+  return slot < MAX_DEVICES ? ownTrigNotify[slot].load() : nullptr;
 }
 
 void LoadPath(const DeviceEntry& entry, char (&out)[DEVICE_PATH_SIZE]) {

@@ -17,7 +17,7 @@ struct DeviceEntry {
   std::uint32_t hDevice;       // handle of the opening process, or invalid
   std::uint64_t ownerProcess;  // token of the process that owns hDevice, 0 for none
   std::uint8_t index;          // the slot's own number, for the trigger thread
-  std::uintptr_t trigNotify;   // TrigNotifyCallback of the owner process, or 0
+  std::uintptr_t trigNotify;   // the owner's TrigNotifyCallback value; never called
   std::uint16_t i2cReadTimeout;
   std::uint16_t i2cWriteTimeout;
   std::uint16_t spiReadTimeout;
@@ -51,6 +51,12 @@ std::uint64_t ThisProcess();
 // The slot's handle when this process owns it, else the invalid handle value:
 // a handle stored by another process is never used here.
 platform::Handle OwnHandle(const DeviceEntry& entry);
+
+// The trigger callback that this process gave the slot, kept in this
+// process's own memory: the table's trigNotify field can be written by any
+// process of the table, so a value read from it is never called.
+void SetOwnTrigNotify(std::uint8_t slot, TrigNotifyCallback callback);
+TrigNotifyCallback OwnTrigNotify(std::uint8_t slot);
 
 // The first slot, 0 to 9, whose devicePath contains `text`, whatever its
 // state; 255 when none does. An empty text matches slot 0, a null text none.

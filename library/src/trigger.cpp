@@ -17,6 +17,10 @@
 //     completed (at once or after pending)       -> call trigNotify(index,
 //                                                   event) if still set
 //
+// The callback called is the one this process recorded for the slot in its
+// own memory; the table's trigNotify field is written for other readers but
+// never called, since every process of the table can write it.
+//
 // Closing the device clears trigNotify and sets hTrigThread to invalid
 // before it closes the handle; the close ends the pending wait, so the
 // thread wakes, finds no callback and leaves at the loop test. Every field
@@ -35,12 +39,13 @@ namespace {
 // known, so that the new thread never finds the stop value at its first test.
 constexpr platform::Thread kThreadStarting = 0;
 
-// The slot's trigger callback, when this process may call it: the pointer is
-// a value of the process that stored it.
+// The callback this process gave the slot, while the slot is this
+// process's open device.
 TrigNotifyCallback OwnCallback(const DeviceEntry& entry) {
-  const std::uintptr_t callback = LoadField(entry.trigNotify);
-  if (callback == 0 || LoadField(entry.ownerProcess) != ThisProcess()) return nullptr;
-  return reinterpret_cast<TrigNotifyCallback>(callback);
+  const DeviceTable& table = Table();
+  if (&entry < table.entries || &entry >= table.entries + MAX_DEVICES) return nullptr;
+  if (LoadField(entry.ownerProcess) != ThisProcess()) return nullptr;
+  return OwnTrigNotify(static_cast<std::uint8_t>(&entry - table.entries));
 }
 
 // Issues one trigger wait and blocks until it has ended. False when the
@@ -117,6 +122,7 @@ QUARNEL_API bool TAQIO_SetTrigNotify(std::uint8_t deviceIndex, TrigNotifyCallbac
     TraceExit(deviceIndex, kName);
     return true;
   }
+  SetOwnTrigNotify(deviceIndex, trigNotify);
   StoreField(entry.trigNotify, reinterpret_cast<std::uintptr_t>(trigNotify));
   StoreField(entry.index, deviceIndex);
   StoreField(entry.hTrigThread, kThreadStarting);
