@@ -8,12 +8,18 @@
 // handle an arrival fills a free slot and the others find it there as an
 // existing adapter, and all report it under the same index.
 //
-//   | notice                   | slot found                   | table change        |
-//   |--------------------------|------------------------------|---------------------|
-//   | arrival of an adapter    | UNOPENED slot, equal path    | none                |
-//   |                          | else first DEV_NONE slot     | path, UNOPENED      |
-//   |                          | else (table full)            | none, no callback   |
-//   | removal                  | first slot with equal path   | DEV_NONE, path kept |
+//   | notice                | slot found                       | table change        |
+//   |-----------------------|----------------------------------|---------------------|
+//   | arrival of an adapter | UNOPENED or OPENED, equal path   | none                |
+//   |                       | else first DEV_NONE slot         | path, UNOPENED      |
+//   |                       | else (table full)                | none, no callback   |
+//   | removal               | every slot with equal path       | DEV_NONE, path kept |
+//
+// A path is never recorded in a second slot while one holds it: an open can
+// win the race with the arrival notice (the adapter is back, the program
+// opens it, then the notice comes), and a second slot would outlive every
+// later removal. A removal reports each slot it empties; when another
+// process emptied them first, it reports the first slot with the path.
 //
 // An adapter whose interface path does not fit a slot's devicePath is never
 // recorded and never reported.
@@ -59,6 +65,14 @@ std::string UpperName(const platform::BroadcastDeviceInterface& record) {
   return name;
 }
 
+// True when the slot's path, upper-cased, is `upperName`.
+bool HoldsPath(const DeviceEntry& entry, const std::string& upperName) {
+  char path[DEVICE_PATH_SIZE];
+  LoadPath(entry, path);
+  AsciiUpper(path);
+  return upperName == path;
+}
+
 void HandleArrival(const std::string& name) {
   LogPrintf("DBT_DEVICEARRIVAL %s\n", name.c_str());
   if (IsAdapterPath(name.c_str())) {
@@ -74,18 +88,15 @@ void HandleArrival(const std::string& name) {
             LogPrintf("Find a empty index = %d\n", slot);
           }
           break;
-        case DEV_EXIST_UNOPENED: {
-          char path[DEVICE_PATH_SIZE];
-          LoadPath(entry, path);
-          AsciiUpper(path);
-          if (name == path) {
+        case DEV_EXIST_UNOPENED:
+        case DEV_OPENED:
+          if (HoldsPath(entry, name)) {
             known = true;
             LogPrintf("Find a existed index = %d\n", slot);
             Notify(slot, USB_PLUGGED);
           }
           break;
-        }
-        default:  // an open slot is not compared
+        default:
           break;
       }
     }
@@ -105,17 +116,19 @@ void HandleArrival(const std::string& name) {
 void HandleRemoval(const std::string& name) {
   LogPrintf("DBT_DEVICEREMOVECOMPLETE %s\n", name.c_str());
   DeviceTable& table = Table();
+  int first = -1;
+  bool emptied = false;
   for (std::uint8_t slot = 0; slot < MAX_DEVICES; ++slot) {
     DeviceEntry& entry = table.entries[slot];
-    char path[DEVICE_PATH_SIZE];
-    LoadPath(entry, path);
-    AsciiUpper(path);
-    if (name == path) {
+    if (!HoldsPath(entry, name)) continue;
+    if (first < 0) first = slot;
+    if (LoadField(entry.state) != DEV_NONE) {
       StoreField(entry.state, static_cast<std::uint8_t>(DEV_NONE));
       Notify(slot, USB_REMOVED);
-      break;
+      emptied = true;
     }
   }
+  if (!emptied && first >= 0) Notify(static_cast<std::uint8_t>(first), USB_REMOVED);
   LogPrintf("%s\n", "USB device removed");
 }
 

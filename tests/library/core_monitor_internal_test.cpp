@@ -12,6 +12,7 @@
 #include "device_table.h"
 #include "hotplug.h"
 #include "quarnel.h"
+#include "support/sim_fixture.h"
 #include "trace.h"
 #include "trace_log.h"
 
@@ -99,12 +100,82 @@ TEST_F(MonitorTest, RemovalEmptiesTheSlotAndKeepsItsPath) {
   EXPECT_EQ(calls.size(), 4u);
 }
 
-TEST_F(MonitorTest, AnOpenSlotIsNotCompared) {
+TEST_F(MonitorTest, ASecondAdapterBesideAnOpenOneTakesTheNextFreeSlot) {
   Arrive(AdapterPath("ad00000001"));
   quarnel::Table().entries[0].state = DEV_OPENED;
-  Arrive(AdapterPath("ad00000001"));
+  Arrive(AdapterPath("ad00000002"));
+  EXPECT_EQ(State(0), DEV_OPENED);
   EXPECT_EQ(State(1), DEV_EXIST_UNOPENED);
+  EXPECT_EQ(Path(1), Upper(AdapterPath("ad00000002")));
   EXPECT_EQ(calls, (Calls{{0, USB_PLUGGED}, {1, USB_PLUGGED}}));
+}
+
+// A program held slot 1 open when its adapter left, and closes it only after
+// the adapter came back into the lower slot 0: both slots then hold the path.
+TEST_F(MonitorTest, ARemovalEmptiesEverySlotThatHoldsThePath) {
+  const std::string other = AdapterPath("ad00000001");
+  const std::string path = AdapterPath("ad00000002");
+  Arrive(other);
+  Arrive(path);
+  Leave(other);
+  Leave(path);
+  Arrive(path);
+  ASSERT_EQ(State(0), DEV_EXIST_UNOPENED);
+  ASSERT_EQ(Path(0), Upper(path));
+  ASSERT_TRUE(TAQIO_CloseDevice(1));
+  ASSERT_EQ(State(1), DEV_EXIST_UNOPENED);
+  ASSERT_EQ(Path(1), Upper(path));
+  calls.clear();
+
+  Leave(path);
+  EXPECT_EQ(State(0), DEV_NONE);
+  EXPECT_EQ(State(1), DEV_NONE);
+  EXPECT_EQ(calls, (Calls{{0, USB_REMOVED}, {1, USB_REMOVED}}));
+
+  // Another process handling the same notice finds the slots emptied and
+  // reports the first of them, as for a single slot.
+  calls.clear();
+  Leave(path);
+  EXPECT_EQ(calls, (Calls{{0, USB_REMOVED}}));
+}
+
+// The adapter leaves while open, the program closes it after the removal
+// notice and opens it again as soon as it is back, before this process has
+// handled its arrival notice.
+class ReplugRaceTest : public SimFixture {
+ protected:
+  void SetUp() override {
+    TAQIO_SetUSBNotify(0, Record);
+    quarnel::Table().enumerated = 1;
+  }
+  void TearDown() override {
+    TAQIO_CloseDevice(0);
+    SimFixture::TearDown();
+  }
+};
+
+TEST_F(ReplugRaceTest, AnOpenThatWinsTheRaceKeepsTheAdapterInOneSlot) {
+  constexpr const char* kSerial = "AD00000001";
+  const std::string path = plovixsim::Simulator::NodeName(kSerial);
+  sim.Plug(kSerial);
+  Arrive(path);
+  ASSERT_EQ(TAQIO_OpenDevice(), 0);
+  ASSERT_TRUE(sim.Unplug(kSerial));
+  Leave(path);
+  ASSERT_TRUE(TAQIO_CloseDevice(0));
+
+  sim.Plug(kSerial);
+  ASSERT_EQ(TAQIO_OpenDevice(), 0);
+  Arrive(path);
+  EXPECT_EQ(State(0), DEV_OPENED);
+  for (int slot = 1; slot < MAX_DEVICES; ++slot) EXPECT_EQ(State(slot), DEV_NONE) << slot;
+
+  // Its next removal reaches the slot the program holds, and no slot stays
+  // behind with the path of an adapter that is gone.
+  ASSERT_TRUE(sim.Unplug(kSerial));
+  Leave(path);
+  for (int slot = 0; slot < MAX_DEVICES; ++slot) EXPECT_EQ(State(slot), DEV_NONE) << slot;
+  EXPECT_EQ(calls, (Calls{{0, USB_PLUGGED}, {0, USB_REMOVED}, {0, USB_PLUGGED}, {0, USB_REMOVED}}));
 }
 
 TEST_F(MonitorTest, NoticesThatAreNoAdapterChangeNothing) {
