@@ -5,6 +5,7 @@
 #ifndef PLOVIXSIM_SIMULATOR_H
 #define PLOVIXSIM_SIMULATOR_H
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,6 +47,13 @@ inline constexpr int kPersistent = -1;
 std::optional<FaultKind> ParseFaultKind(const std::string& text);
 const char* FaultKindName(FaultKind kind);
 
+// What a simulator keeps, so that one serving for hours stays bounded: the
+// adapters unplugged last (older ones go, firmware and frames), and per
+// adapter the latest frames, within a count and their bytes together.
+inline constexpr std::size_t kKeptUnpluggedAdapters = 8;
+inline constexpr std::size_t kMaxFrames = 100000;
+inline constexpr std::size_t kMaxFrameBytes = std::size_t{16} << 20;
+
 // A test's view of every frame before the firmware sees it.
 struct HookResult {
   enum class Action {
@@ -74,7 +82,8 @@ class Simulator {
   // Publishes an adapter's node; its firmware runs the loader when
   // `upgrade`. Throws std::invalid_argument for a serial that is not ten
   // characters of [A-Za-z0-9-_] or that is already plugged. The firmware
-  // reference stays valid until Shutdown, also after Unplug.
+  // reference stays valid until Shutdown, also after Unplug while the
+  // adapter is one of the kKeptUnpluggedAdapters unplugged last.
   AdapterFirmware& Plug(const std::string& serial, bool upgrade = false);
   // Removes the adapter: every pending request fails, its connections close
   // and its node goes. False when no such adapter is plugged.
@@ -89,9 +98,11 @@ class Simulator {
   std::vector<std::string> Serials() const;
 
   // The firmware of the plugged adapter (or of the last one unplugged under
-  // this serial). Throws std::out_of_range for an unknown serial.
+  // this serial, while it is kept). Throws std::out_of_range for an unknown
+  // serial.
   AdapterFirmware& Firmware(const std::string& serial);
-  // Every control request and bulk frame the adapter received, in order.
+  // The control requests and bulk frames the adapter received, in order:
+  // the latest kMaxFrames, within kMaxFrameBytes.
   std::vector<FrameRecord> Frames(const std::string& serial) const;
   void ClearFrames(const std::string& serial);
 

@@ -113,6 +113,7 @@ std::vector<FrameRecord> AdapterDriver::Frames() const {
 void AdapterDriver::ClearFrames() {
   std::lock_guard<std::mutex> lock(mutex_);
   frames_.clear();
+  frameBytes_ = 0;
 }
 
 void AdapterDriver::InjectFault(std::uint8_t module, FaultKind kind, int count,
@@ -263,8 +264,13 @@ bool AdapterDriver::Process(FrameKind kind, const Bytes& frame, std::optional<By
   std::optional<Fault> fault;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (frames_.size() >= kMaxFrames) frames_.pop_front();
+    while (!frames_.empty() &&
+           (frames_.size() >= kMaxFrames || frameBytes_ + frame.size() > kMaxFrameBytes)) {
+      frameBytes_ -= frames_.front().bytes.size();
+      frames_.pop_front();
+    }
     frames_.push_back(FrameRecord{kind, frame});
+    frameBytes_ += frame.size();
     hook = hook_;
     fault = faults_.Take(module);
   }

@@ -45,10 +45,6 @@
 
 namespace plovixsim::driver {
 
-// The frames record keeps this many of the latest frames, so a simulator
-// that serves for hours does not grow without end.
-inline constexpr std::size_t kMaxFrames = 100000;
-
 // The driver's own version text, answered to IOCTL_DRIVER_VERSION.
 inline constexpr const char* kDriverVersionText = "PLOVIXSIM_DRV_1.00;Dec 21 2026";
 
@@ -126,7 +122,8 @@ class AdapterDriver {
   std::deque<Bytes> answers_;  // pipe answers that came while nobody had the open
   std::deque<Pending> controlReads_;
   std::deque<Pending> triggerWaits_;
-  std::deque<FrameRecord> frames_;  // the latest kMaxFrames
+  std::deque<FrameRecord> frames_;  // the latest, within kMaxFrames and kMaxFrameBytes
+  std::size_t frameBytes_ = 0;      // bytes of the frames in frames_
   FaultTable faults_;
   FrameHook hook_;
 

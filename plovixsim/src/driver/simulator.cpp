@@ -1,10 +1,13 @@
 // The in-process simulator: a device node and a driver stand-in per plugged
-// adapter, and the adapters unplugged so far (their firmware and frames
-// stay readable until Shutdown).
+// adapter, and the kKeptUnpluggedAdapters unplugged last (their firmware
+// and frames stay readable until Shutdown or until newer ones push them
+// out).
 #include "plovixsim/simulator.h"
 
 #include <strings.h>
 
+#include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -26,6 +29,13 @@ struct Plugged {
   std::unique_ptr<driver::NodeListener> node;
 };
 
+// A thread that unplugs an adapter for a kRemove fault; `done` is set as
+// its last step.
+struct Remover {
+  std::thread thread;
+  std::shared_ptr<std::atomic<bool>> done;
+};
+
 // A foreign node only accepts and hangs up: no driver of ours serves it.
 struct Foreign {
   std::unique_ptr<driver::NodeListener> node;
@@ -38,17 +48,41 @@ struct Simulator::Impl {
   mutable std::mutex mutex;
   std::map<std::string, Plugged> plugged;
   std::map<std::string, Foreign> foreign;
-  std::multimap<std::string, std::shared_ptr<driver::AdapterDriver>> unplugged;
-  std::vector<std::thread> removers;  // unplugs started by kRemove faults
+  std::deque<std::shared_ptr<driver::AdapterDriver>> unplugged;  // oldest first
+  std::vector<Remover> removers;  // unplugs started by kRemove faults
   bool shutDown = false;
 
   // The adapter by serial: plugged, else the last one unplugged.
   std::shared_ptr<driver::AdapterDriver> Find(const std::string& serial) const {
     std::lock_guard<std::mutex> lock(mutex);
     if (const auto it = plugged.find(serial); it != plugged.end()) return it->second.adapter;
-    const auto range = unplugged.equal_range(serial);
-    if (range.first != range.second) return std::prev(range.second)->second;
+    for (auto it = unplugged.rbegin(); it != unplugged.rend(); ++it) {
+      if ((*it)->serial() == serial) return *it;
+    }
     return nullptr;
+  }
+
+  // Keeps `adapter` among the unplugged; returns the one it pushes out, if
+  // any, for the caller to let go of outside the lock. Caller holds mutex.
+  std::shared_ptr<driver::AdapterDriver> KeepUnplugged(
+      std::shared_ptr<driver::AdapterDriver> adapter) {
+    unplugged.push_back(std::move(adapter));
+    if (unplugged.size() <= kKeptUnpluggedAdapters) return nullptr;
+    auto oldest = std::move(unplugged.front());
+    unplugged.pop_front();
+    return oldest;
+  }
+
+  // Joins the removers that have ended. Caller holds mutex.
+  void ReapRemovers() {
+    for (auto it = removers.begin(); it != removers.end();) {
+      if (*it->done) {
+        it->thread.join();
+        it = removers.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
 
   std::shared_ptr<driver::AdapterDriver> Get(const std::string& serial) const {
@@ -100,7 +134,13 @@ AdapterFirmware& Simulator::Plug(const std::string& serial, bool upgrade) {
   auto adapter = std::make_shared<driver::AdapterDriver>(serial, upgrade, [this, serial] {
     std::lock_guard<std::mutex> removerLock(impl_->mutex);
     if (impl_->shutDown) return;
-    impl_->removers.emplace_back([this, serial] { Unplug(serial); });
+    impl_->ReapRemovers();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([this, serial, done] {
+      Unplug(serial);
+      *done = true;
+    });
+    impl_->removers.push_back(Remover{std::move(thread), std::move(done)});
   });
   auto node = std::make_unique<driver::NodeListener>(
       impl->directory, NodeName(serial),
@@ -119,16 +159,20 @@ AdapterFirmware& Simulator::Plug(const std::string& serial, bool upgrade) {
 
 bool Simulator::Unplug(const std::string& serial) {
   Plugged entry;
+  std::shared_ptr<driver::AdapterDriver> pushedOut;
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     const auto it = impl_->plugged.find(serial);
     if (it == impl_->plugged.end()) return false;
     entry = std::move(it->second);
     impl_->plugged.erase(it);
-    impl_->unplugged.emplace(serial, entry.adapter);
+    pushedOut = impl_->KeepUnplugged(entry.adapter);
   }
   entry.node->Stop();
   entry.adapter->Remove();
+  // The adapter pushed out ends here, outside the lock (or with the last
+  // caller of Find that still holds it).
+  pushedOut.reset();
   return true;
 }
 
@@ -200,13 +244,13 @@ void Simulator::SetHook(const std::string& serial, FrameHook hook) {
 }
 
 void Simulator::Shutdown() {
-  std::vector<std::thread> removers;
+  std::vector<Remover> removers;
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->shutDown = true;
     removers.swap(impl_->removers);
   }
-  for (std::thread& remover : removers) remover.join();
+  for (Remover& remover : removers) remover.thread.join();
   for (const std::string& serial : Serials()) Unplug(serial);
   std::vector<std::string> foreign;
   {
