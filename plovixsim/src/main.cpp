@@ -8,6 +8,7 @@
 #include <exception>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,12 @@ std::string Help() {
          "  2 bad arguments.\n";
 }
 
+constexpr const char* kPrefix = "plovixsim: ";
+
+// One line on stderr, with the program's prefix once (the simulator's own
+// errors carry it already).
 int Fail(int status, const std::string& message) {
-  std::cerr << "plovixsim: " << message << "\n";
+  std::cerr << (message.rfind(kPrefix, 0) == 0 ? "" : kPrefix) << message << "\n";
   return status;
 }
 
@@ -111,6 +116,9 @@ int Serve(const std::string& dir, const std::vector<std::string>& specs,
       simulator.Plug(adapter.serial, adapter.upgrade);
       serials += " " + adapter.serial + (adapter.upgrade ? ":upgrade" : "");
     }
+  } catch (const std::invalid_argument& e) {  // the same adapter named twice
+    control.Stop();
+    return Fail(driver::kStatusUsage, e.what());
   } catch (const std::exception& e) {
     control.Stop();
     return Fail(driver::kStatusFailed, e.what());

@@ -115,7 +115,7 @@ TEST_F(PlovixsimServed, FaultsAndFirmwareCommandsReachTheAdapter) {
   EXPECT_EQ(Shell({"fault", "ABCDEF0123", "nomodule", "short"}).status, 2);
   EXPECT_EQ(Shell({"fault", "NOSUCH0000", "i2c", "short"}).status, 1);
   EXPECT_EQ(Shell({"do", "ABCDEF0123", "show"}).status, 0);
-  EXPECT_EQ(Shell({"do", "ABCDEF0123", "no-such-command"}).status, 1);
+  EXPECT_EQ(Shell({"do", "ABCDEF0123", "no-such-command"}).status, 2);
   EXPECT_EQ(Shell({"do", "NOSUCH0000", "show"}).status, 1);
 
   // The adapter in the serving process answers through its node.
@@ -127,8 +127,68 @@ TEST_F(PlovixsimServed, FaultsAndFirmwareCommandsReachTheAdapter) {
 
 TEST(PlovixsimCli, FailingRunCommandStopsTheStart) {
   const ProgramResult result = Shell({"--run", "ABCDEF0123 no-such-command", "ABCDEF0123"});
-  EXPECT_EQ(result.status, 1) << result.output;
+  EXPECT_EQ(result.status, 2) << result.output;
   EXPECT_FALSE(NodeExists(plovixsim::Simulator::NodeName("ABCDEF0123")));
+}
+
+// Each refusal is one line with the program's name once; bad arguments
+// exit with 2 wherever they are given, failures with 1.
+struct StatusCase {
+  std::vector<std::string> args;
+  int status;
+  const char* says;
+};
+
+void ExpectStatuses(const std::vector<StatusCase>& cases) {
+  for (const StatusCase& c : cases) {
+    std::string line;
+    for (const std::string& arg : c.args) line += arg + " ";
+    SCOPED_TRACE(line);
+    const ProgramResult result = Shell(c.args);
+    EXPECT_EQ(result.status, c.status) << result.output;
+    EXPECT_EQ(result.output, std::string("plovixsim: ") + c.says + "\n");
+  }
+}
+
+TEST(PlovixsimCli, ExitStatusesAtTheStart) {
+  ExpectStatuses({
+      {{"ABCDEF0123", "ABCDEF0123"}, 2, "adapter ABCDEF0123 is already plugged"},
+      {{"--run", "ABCDEF0123 verbose loud", "ABCDEF0123"}, 2, "usage: verbose on|off"},
+      {{"--run", "ABCDEF0123 eeprom 24C99 A0", "ABCDEF0123"}, 2, "usage: eeprom TYPE ADDR"},
+      {{"--run", "ABCDEF0123", "ABCDEF0123"}, 2, "bad --run \"ABCDEF0123\""},
+      {{"--run", "ZZZZZZZZZZ show", "ABCDEF0123"}, 1, "no adapter ZZZZZZZZZZ is plugged"},
+      {{"--run", "ABCDEF0123 detach A0", "ABCDEF0123"}, 1, "no I2C slave at A0"},
+  });
+}
+
+TEST_F(PlovixsimServed, ExitStatusesOfCommands) {
+  Serve({"ABCDEF0123"});
+  ExpectStatuses({
+      {{"do", "ABCDEF0123"}, 2, "usage: do SERIAL COMMAND ARGS..."},
+      {{"do", "ABCDEF0123", "verbose", "loud"}, 2, "usage: verbose on|off"},
+      {{"do", "ABCDEF0123", "pins", "1FF"}, 2, "usage: pins LEVELS_HEX"},
+      {{"do", "ABCDEF0123", "load", "flash"}, 2, "usage: load eeprom ADDR FILE | load flash FILE"},
+      {{"do", "ABCDEF0123", "load", "flash", "x.bin"}, 1, "no flash attached"},
+      {{"do", "NOSUCH0000", "show"}, 1, "no adapter NOSUCH0000 is plugged"},
+      {{"unplug"}, 2, "bad command \"unplug\" (see plovixsim --help)"},
+  });
+}
+
+// A load of a file that never ends or never opens is refused at once, and
+// the instance goes on serving.
+TEST_F(PlovixsimServed, LoadRefusalsKeepTheInstanceServing) {
+  Serve({"--run", "ABCDEF0123 demo", "ABCDEF0123"});
+  const std::string fifo = Dir() + "/../loaded.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ExpectStatuses({
+      {{"do", "ABCDEF0123", "load", "flash", fifo},
+       1,
+       ("cannot load " + fifo + ": not a regular file").c_str()},
+      {{"do", "ABCDEF0123", "load", "eeprom", "A0", "/dev/zero"},
+       1,
+       "cannot load /dev/zero: not a regular file"},
+  });
+  EXPECT_EQ(Shell({"do", "ABCDEF0123", "show"}).status, 0);
 }
 
 }  // namespace

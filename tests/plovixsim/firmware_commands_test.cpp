@@ -2,6 +2,7 @@
 #include "plovixsim/firmware_commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -57,29 +58,89 @@ TEST(FirmwareCommands, AttachSetAndInject) {
 
 TEST(FirmwareCommands, RefusedArguments) {
   AdapterFirmware firmware(2);
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"nonsense"},
-      {"eeprom", "24C03", "A0"},
-      {"eeprom", "13", "A0"},
-      {"eeprom", "24C02", "1A0"},
-      {"flash", "3M"},
-      {"flash", "2M", "slow"},
-      {"volt", "8", "100"},
-      {"volt", "0", "4000"},
-      {"pins", "1FF"},
-      {"edge", "both"},
-      {"slave", "123"},
-      {"dump", "eeprom", "A0", "x.bin"},
-      {"load", "flash", "does-not-exist.bin"},
-      {"detach", "A0"},
+  struct Case {
+    std::vector<std::string> args;
+    bool badArguments;  // else the bench refused it
   };
-  for (const auto& args : cases) {
+  const std::vector<Case> cases = {
+      {{}, true},
+      {{"nonsense"}, true},
+      {{"eeprom", "24C03", "A0"}, true},
+      {{"eeprom", "13", "A0"}, true},
+      {{"eeprom", "24C02", "1A0"}, true},
+      {{"flash", "3M"}, true},
+      {{"flash", "2M", "slow"}, true},
+      {{"volt", "8", "100"}, true},
+      {{"volt", "0", "4000"}, true},
+      {{"pins", "1FF"}, true},
+      {{"edge", "both"}, true},
+      {{"slave", "123"}, true},
+      {{"verbose", "loud"}, true},
+      {{"load", "flash"}, true},
+      {{"load", "eeprom", "XY", "file.bin"}, true},
+      {{"dump", "eeprom", "A0", "x.bin"}, false},
+      {{"load", "flash", "does-not-exist.bin"}, false},
+      {{"detach", "A0"}, false},
+      {{"slave", "01"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)"
+                                : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
     std::string error;
-    EXPECT_FALSE(Command(firmware, args, nullptr, &error)) << (args.empty() ? "" : args[0]);
+    bool badArguments = !c.badArguments;
+    EXPECT_FALSE(RunFirmwareCommand(firmware, c.args, nullptr, &error, &badArguments));
     EXPECT_FALSE(error.empty());
+    EXPECT_EQ(badArguments, c.badArguments) << error;
   }
+  std::string error;
+  EXPECT_FALSE(Command(firmware, {"verbose", "loud"}, nullptr, &error));
+  EXPECT_EQ(error, "usage: verbose on|off");
   EXPECT_FALSE(FirmwareCommandHelp().empty());
+}
+
+// A file that load cannot use is refused before anything is read from it,
+// and what it would fill is left as it was; so is what is attached, which
+// is looked at first. Dump does not wait for a FIFO's reader either.
+TEST(FirmwareCommands, LoadAndDumpRefuseFilesTheyCannotUseAtOnce) {
+  AdapterFirmware firmware(2);
+  ASSERT_TRUE(Command(firmware, {"eeprom", "24C02", "A0"}));
+  ASSERT_TRUE(Command(firmware, {"flash", "64K"}));
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  ASSERT_EQ(::mkdir("folder", 0700), 0);
+  {
+    std::ofstream("eeprom+1.bin", std::ios::binary) << std::string(257, 'E');
+    std::ofstream("flash+1.bin", std::ios::binary) << std::string(65537, 'F');
+  }
+  const Bytes eepromBefore = firmware.I2cContents(0xA0).value();
+  const Bytes flashBefore = firmware.FlashContents().value();
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"load", "flash", "fifo"}, "cannot load fifo: not a regular file"},
+      {{"load", "flash", "/dev/null"}, "cannot load /dev/null: not a regular file"},
+      {{"load", "flash", "folder"}, "cannot load folder: not a regular file"},
+      {{"load", "flash", "flash+1.bin"},
+       "cannot load flash+1.bin: 65537 bytes, larger than the 65536 bytes of the flash"},
+      {{"load", "eeprom", "A0", "eeprom+1.bin"},
+       "cannot load eeprom+1.bin: 257 bytes, larger than the 256 bytes of the I2C slave at A0"},
+      {{"load", "eeprom", "A4", "fifo"}, "no I2C slave at A4"},
+      {{"dump", "flash", "fifo"}, "cannot write fifo: No such device or address"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    std::string error;
+    EXPECT_FALSE(Command(firmware, c.args, nullptr, &error));
+    EXPECT_EQ(error, c.error);
+  }
+  EXPECT_EQ(firmware.I2cContents(0xA0).value(), eepromBefore);
+  EXPECT_EQ(firmware.FlashContents().value(), flashBefore);
+
+  AdapterFirmware bare(2);
+  std::string error;
+  EXPECT_FALSE(Command(bare, {"load", "flash", "fifo"}, nullptr, &error));
+  EXPECT_EQ(error, "no flash attached");
 }
 
 TEST(FirmwareCommands, DumpAndLoadRoundTrip) {

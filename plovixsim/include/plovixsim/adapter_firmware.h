@@ -86,8 +86,11 @@ class AdapterFirmware {
 
   // --- Device contents. `address`: any address the I2C slave answers.
   std::optional<Bytes> I2cContents(std::uint8_t address) const;
+  // The size of those contents, without copying them; nullopt as above.
+  std::optional<std::size_t> I2cContentsSize(std::uint8_t address) const;
   bool SetI2cContents(std::uint8_t address, std::uint32_t offset, const Bytes& bytes);
   std::optional<Bytes> FlashContents() const;
+  std::optional<std::size_t> FlashContentsSize() const;
   bool SetFlashContents(std::uint32_t offset, const Bytes& bytes);
   Bytes FirmwareImage() const;
 

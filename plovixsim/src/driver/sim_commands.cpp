@@ -138,14 +138,18 @@ int RunSimCommand(Simulator& simulator, const std::vector<std::string>& args, st
       return kStatusOk;
     }
     if (command == "fault") return Fault(simulator, args, output);
-    if (command == "do" && args.size() >= 3) {
+    if (command == "do") {
+      if (args.size() < 3) return Usage(output, "usage: do SERIAL COMMAND ARGS...");
       if (!simulator.IsPlugged(args[1])) {
         return Failed(output, "no adapter " + args[1] + " is plugged");
       }
       const std::vector<std::string> firmwareArgs(args.begin() + 2, args.end());
       std::string error;
-      if (!RunFirmwareCommand(simulator.Firmware(args[1]), firmwareArgs, output, &error)) {
-        return Failed(output, error.empty() ? "command refused" : error);
+      bool badArguments = false;
+      if (!RunFirmwareCommand(simulator.Firmware(args[1]), firmwareArgs, output, &error,
+                              &badArguments)) {
+        const std::string why = error.empty() ? "command refused" : error;
+        return badArguments ? Usage(output, why) : Failed(output, why);
       }
       if (!output->empty() && output->back() != '\n') output->push_back('\n');
       return kStatusOk;

@@ -171,6 +171,14 @@ std::optional<Bytes> AdapterFirmware::I2cContents(std::uint8_t address) const {
   return std::nullopt;
 }
 
+std::optional<std::size_t> AdapterFirmware::I2cContentsSize(std::uint8_t address) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  I2cSlave* slave = state_->i2c.Find(address);
+  if (auto* eeprom = dynamic_cast<Eeprom24cxx*>(slave)) return eeprom->Memory().size();
+  if (auto* regs = dynamic_cast<RegisterSlave*>(slave)) return regs->Registers().size();
+  return std::nullopt;
+}
+
 bool AdapterFirmware::SetI2cContents(std::uint8_t address, std::uint32_t offset,
                                      const Bytes& bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -188,6 +196,12 @@ bool AdapterFirmware::SetI2cContents(std::uint8_t address, std::uint32_t offset,
 std::optional<Bytes> AdapterFirmware::FlashContents() const {
   std::lock_guard<std::mutex> lock(mutex_);
   if (auto* flash = dynamic_cast<SpiFlash*>(state_->spiPart.get())) return flash->Memory();
+  return std::nullopt;
+}
+
+std::optional<std::size_t> AdapterFirmware::FlashContentsSize() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (auto* flash = dynamic_cast<SpiFlash*>(state_->spiPart.get())) return flash->Memory().size();
   return std::nullopt;
 }
 

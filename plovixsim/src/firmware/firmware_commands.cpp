@@ -1,11 +1,17 @@
 #include "plovixsim/firmware_commands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <optional>
 
 #include "plovixsim/eeprom_parts.h"
+#include "plovixsim/flash_parts.h"
 #include "plovixsim/gpio_pins.h"
 #include "plovixsim/model_log.h"
 
@@ -59,24 +65,61 @@ std::optional<int> ParsePin(const std::string& text) {
   return static_cast<int>(*value);
 }
 
+// Creating or opening the file never waits: a FIFO without a reader is
+// refused at once instead of holding the serving instance.
 bool WriteFile(const std::string& path, const Bytes& bytes, std::string* error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    *error = "cannot write " + path;
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  const int flags = fd >= 0 ? ::fcntl(fd, F_GETFL) : -1;
+  bool ok = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+  std::size_t done = 0;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  if (fd >= 0 && ::close(fd) != 0) ok = false;
+  if (!ok) {
+    *error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
   return true;
 }
 
-std::optional<Bytes> ReadFile(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "cannot read " + path;
+// The whole of `path` when it is a regular file of at most `limit` bytes,
+// which is checked before anything is read: a FIFO, a device or a file too
+// large for `target` is refused at once.
+std::optional<Bytes> ReadFile(const std::string& path, std::size_t limit, const std::string& target,
+                              std::string* error) {
+  auto refuse = [&](const std::string& why) -> std::optional<Bytes> {
+    *error = "cannot load " + path + ": " + why;
     return std::nullopt;
+  };
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return refuse(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return refuse("not a regular file");
+  if (static_cast<std::uintmax_t>(st.st_size) > limit) {
+    return refuse(std::to_string(st.st_size) + " bytes, larger than the " + std::to_string(limit) +
+                  " bytes of " + target);
   }
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return refuse(std::strerror(errno));
+  Bytes bytes(static_cast<std::size_t>(st.st_size) + 1);  // one more shows a file that grew
+  std::size_t done = 0;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);  // the file that was looked at
+  while (ok && done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n >= 0;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (!ok) return refuse("cannot read it");
+  if (done == bytes.size()) return refuse("it grew while it was read");
+  bytes.resize(done);
+  return bytes;
 }
 
 bool Fail(std::string* error, std::string text) {
@@ -116,19 +159,26 @@ std::string FirmwareCommandHelp() {
 }
 
 bool RunFirmwareCommand(AdapterFirmware& firmware, const std::vector<std::string>& args,
-                        std::string* output, std::string* error) {
+                        std::string* output, std::string* error, bool* badArguments) {
   std::string ignored;
   if (!output) output = &ignored;
   std::string errorText;
   if (!error) error = &errorText;
-  if (args.empty()) return Fail(error, "no command");
+  bool ignoredFlag = false;
+  if (!badArguments) badArguments = &ignoredFlag;
+  *badArguments = false;
+  auto usage = [&](std::string text) {
+    *badArguments = true;
+    return Fail(error, std::move(text));
+  };
+  if (args.empty()) return usage("no command");
   const std::string& command = args[0];
   const std::size_t n = args.size();
 
   if (command == "eeprom" && n == 3) {
     const EepromPart* part = FindEepromPart(args[1]);
     auto address = ParseAddress(args[2]);
-    if (!part || !address) return Fail(error, "usage: eeprom TYPE ADDR");
+    if (!part || !address) return usage("usage: eeprom TYPE ADDR");
     const int type = static_cast<int>(part - kEepromParts.data());
     if (!firmware.AttachEeprom(type, *address, error)) return false;
     *output += std::string(part->name) + " attached\n";
@@ -136,17 +186,18 @@ bool RunFirmwareCommand(AdapterFirmware& firmware, const std::vector<std::string
   }
   if (command == "regslave" && n == 2) {
     auto address = ParseAddress(args[1]);
-    if (!address) return Fail(error, "usage: regslave ADDR");
+    if (!address) return usage("usage: regslave ADDR");
     return firmware.AttachRegisterSlave(*address, error);
   }
   if (command == "detach" && n == 2) {
     auto address = ParseAddress(args[1]);
-    if (!address || !firmware.DetachI2c(*address)) return Fail(error, "no I2C slave at " + args[1]);
+    if (!address) return usage("usage: detach ADDR");
+    if (!firmware.DetachI2c(*address)) return Fail(error, "no I2C slave at " + args[1]);
     return true;
   }
   if (command == "flash" && (n == 2 || n == 3)) {
-    if (n == 3 && args[2] != "busy" && args[2] != "fast") {
-      return Fail(error, "usage: flash PART|SIZE [busy|fast]");
+    if ((n == 3 && args[2] != "busy" && args[2] != "fast") || !FindFlashPart(args[1])) {
+      return usage("usage: flash PART|SIZE [busy|fast]");
     }
     return firmware.AttachSpiFlash(args[1], n == 3 && args[2] == "busy", error);
   }
@@ -156,7 +207,7 @@ bool RunFirmwareCommand(AdapterFirmware& firmware, const std::vector<std::string
   }
   if (command == "pins" && n == 2) {
     auto levels = ParseNumber(args[1], 16);
-    if (!levels || *levels > 0xFF) return Fail(error, "usage: pins LEVELS_HEX");
+    if (!levels || *levels > 0xFF) return usage("usage: pins LEVELS_HEX");
     firmware.SetPinLevels(static_cast<std::uint8_t>(*levels));
     return true;
   }
@@ -165,13 +216,12 @@ bool RunFirmwareCommand(AdapterFirmware& firmware, const std::vector<std::string
     auto millivolts = ParseNumber(args[2], 10);
     if (!pin || !millivolts || *millivolts > static_cast<unsigned long>(kVddMillivolts) ||
         !firmware.SetPinVoltage(*pin, static_cast<int>(*millivolts))) {
-      return Fail(error, "usage: volt PIN MV (0 to 3300)");
+      return usage("usage: volt PIN MV (0 to 3300)");
     }
     return true;
   }
   if (command == "edge" && n == 2) {
-    if (args[1] != "rising" && args[1] != "falling")
-      return Fail(error, "usage: edge rising|falling");
+    if (args[1] != "rising" && args[1] != "falling") return usage("usage: edge rising|falling");
     const bool fired = firmware.InjectTriggerEdge(args[1] == "rising" ? 0 : 1);
     *output += fired ? "triggered\n" : "not armed for this edge\n";
     return true;
@@ -180,16 +230,15 @@ bool RunFirmwareCommand(AdapterFirmware& firmware, const std::vector<std::string
     std::string text;
     for (std::size_t i = 1; i < n; ++i) text += args[i];
     auto bytes = ParseHexBytes(text);
-    if (!bytes || bytes->empty()) return Fail(error, "usage: slave HEXBYTES");
+    if (!bytes || bytes->empty()) return usage("usage: slave HEXBYTES");
     if (!firmware.PushSpiSlaveBytes(*bytes)) return Fail(error, "SPI is not in slave mode");
     return true;
   }
-  if (command == "dump" && n >= 3) {
+  if (command == "dump" && n >= 2) {
     std::optional<Bytes> contents;
     std::string file;
-    if (args[1] == "eeprom" && n == 4) {
-      auto address = ParseAddress(args[2]);
-      if (address) contents = firmware.I2cContents(*address);
+    if (args[1] == "eeprom" && n == 4 && ParseAddress(args[2])) {
+      contents = firmware.I2cContents(*ParseAddress(args[2]));
       file = args[3];
     } else if (args[1] == "flash" && n == 3) {
       contents = firmware.FlashContents();
@@ -198,34 +247,34 @@ bool RunFirmwareCommand(AdapterFirmware& firmware, const std::vector<std::string
       contents = firmware.FirmwareImage();
       file = args[2];
     } else {
-      return Fail(error, "usage: dump eeprom ADDR FILE | dump flash FILE | dump image FILE");
+      return usage("usage: dump eeprom ADDR FILE | dump flash FILE | dump image FILE");
     }
     if (!contents) return Fail(error, "nothing attached to dump");
     return WriteFile(file, *contents, error);
   }
-  if (command == "load" && n >= 3) {
+  if (command == "load" && n >= 2) {
     const bool eeprom = args[1] == "eeprom" && n == 4;
-    if (!eeprom && !(args[1] == "flash" && n == 3)) {
-      return Fail(error, "usage: load eeprom ADDR FILE | load flash FILE");
+    const auto address = eeprom ? ParseAddress(args[2]) : std::nullopt;
+    if (!(eeprom && address) && !(args[1] == "flash" && n == 3)) {
+      return usage("usage: load eeprom ADDR FILE | load flash FILE");
     }
-    auto bytes = ReadFile(args[n - 1], error);
+    // What is attached first, then the file against its size.
+    const auto size = eeprom ? firmware.I2cContentsSize(*address) : firmware.FlashContentsSize();
+    if (!size) return Fail(error, eeprom ? "no I2C slave at " + args[2] : "no flash attached");
+    const std::string target = eeprom ? "the I2C slave at " + args[2] : "the flash";
+    const auto bytes = ReadFile(args[n - 1], *size, target, error);
     if (!bytes) return false;
-    if (eeprom) {
-      auto address = ParseAddress(args[2]);
-      if (!address || !firmware.SetI2cContents(*address, 0, *bytes)) {
-        return Fail(error, "no slave at " + args[2] + " or file larger than it");
-      }
-      return true;
-    }
-    if (!firmware.SetFlashContents(0, *bytes))
-      return Fail(error, "no flash attached or file larger than it");
+    const bool loaded = eeprom ? firmware.SetI2cContents(*address, 0, *bytes)
+                               : firmware.SetFlashContents(0, *bytes);
+    if (!loaded) return Fail(error, target + " went while " + args[n - 1] + " was read");
     return true;
   }
   if (command == "erase-fail" && n == 1) {
     firmware.InjectEraseFailure();
     return true;
   }
-  if (command == "verbose" && n == 2 && (args[1] == "on" || args[1] == "off")) {
+  if (command == "verbose" && n == 2) {
+    if (args[1] != "on" && args[1] != "off") return usage("usage: verbose on|off");
     SetVerbose(args[1] == "on");
     return true;
   }
@@ -234,7 +283,7 @@ bool RunFirmwareCommand(AdapterFirmware& firmware, const std::vector<std::string
     return true;
   }
   if (command == "demo" && n == 1) return Demo(firmware, error);
-  return Fail(error, "unknown command or wrong arguments: " + command);
+  return usage("unknown command or wrong arguments: " + command);
 }
 
 }  // namespace plovixsim
