@@ -85,6 +85,7 @@ class BenchSeams final : public UiSeams {
   void ShowMessage(const QString& text) override {
     std::fprintf(stderr, "message: %s\n", qPrintable(text));
   }
+  bool AskYesNo(const QString&) override { return false; }
   std::optional<QString> RunFileDialog(QWidget*, const FileDialogRequest&) override {
     return QString::fromStdString(hexPath);
   }

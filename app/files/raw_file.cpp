@@ -31,29 +31,35 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, int& error) {
 
 }  // namespace
 
-bool WriteRawFile(const std::string& fileName, const std::uint8_t* data, std::size_t size,
-                  std::string& reason) {
+FileWriteResult WriteFileBytes(const std::string& fileName, const std::uint8_t* data,
+                               std::size_t size) {
+  FileWriteResult result;
   const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) {
-    reason = Reason("Cannot create file", fileName, errno);
-    return false;
+    result.error = errno;
+    return result;
   }
+  result.created = true;
   // Only a regular file that this save cut short is removed; devices and
   // the like are left as they are.
   struct stat info {};
   const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  int error = 0;
-  bool written = WriteAll(fd, data, size, error);
+  bool written = WriteAll(fd, data, size, result.error);
   if (::close(fd) != 0 && written) {
     written = false;
-    error = errno;
+    result.error = errno;
   }
-  if (!written) {
-    if (regular) ::unlink(fileName.c_str());
-    reason = Reason("Cannot write file", fileName, error);
-    return false;
-  }
-  return true;
+  if (!written && regular) ::unlink(fileName.c_str());
+  return result;
+}
+
+bool WriteRawFile(const std::string& fileName, const std::uint8_t* data, std::size_t size,
+                  std::string& reason) {
+  const FileWriteResult result = WriteFileBytes(fileName, data, size);
+  if (result.error == 0) return true;
+  reason =
+      Reason(result.created ? "Cannot write file" : "Cannot create file", fileName, result.error);
+  return false;
 }
 
 RawReadResult ReadRawFile(const std::string& fileName, std::vector<std::uint8_t>& data,

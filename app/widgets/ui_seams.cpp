@@ -29,6 +29,13 @@ class ModalDialogs final : public UiSeams {
     box.exec();
   }
 
+  bool AskYesNo(const QString& text) override {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text,
+                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+  }
+
   std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogRequest& request) override {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(request.kind == FileDialogRequest::Kind::Save ? QFileDialog::AcceptSave

@@ -1,8 +1,8 @@
 #pragma once
-// The application's only ways to ask the user something: message boxes and
-// file dialogs. Every box goes through the installed seam, so tests can record
-// the texts and answer the dialogs; the default shows real modal Qt dialogs,
-// which run a nested event loop as a modal box does.
+// The application's only ways to ask the user something: message boxes,
+// yes-or-no questions and file dialogs. Every box goes through the installed seam, so tests can
+// record the texts and answer the dialogs; the default shows real modal Qt dialogs, which run a
+// nested event loop as a modal box does.
 
 #include <QString>
 #include <optional>
@@ -23,6 +23,8 @@ class UiSeams {
   virtual ~UiSeams() = default;
   // A modal box with the text and an OK button; returns when it is closed.
   virtual void ShowMessage(const QString& text) = 0;
+  // A modal question with "Yes" and "No" buttons; true for "Yes".
+  virtual bool AskYesNo(const QString& text) = 0;
   // The chosen file name with its path, or nullopt when cancelled.
   virtual std::optional<QString> RunFileDialog(QWidget* parent,
                                                const FileDialogRequest& request) = 0;

@@ -43,8 +43,9 @@ class QtTest : public ::testing::Test {
   QtTest() { TestApplication(); }
 };
 
-// Records every message box text and answers file dialogs from a queue
-// (nullopt: the user cancelled). Installed for its lifetime.
+// Records every message box and question text, answers questions from a
+// queue (empty: "No") and file dialogs from another (nullopt: the user
+// cancelled). Installed for its lifetime.
 class UiRecorder final : public UiSeams {
  public:
   UiRecorder() { InstallUiSeams(this); }
@@ -53,6 +54,13 @@ class UiRecorder final : public UiSeams {
   void ShowMessage(const QString& text) override {
     messages << text;
     if (onMessage) onMessage(text);
+  }
+  bool AskYesNo(const QString& text) override {
+    questions << text;
+    if (replies.empty()) return false;
+    const bool yes = replies.front();
+    replies.pop_front();
+    return yes;
   }
   std::optional<QString> RunFileDialog(QWidget*, const FileDialogRequest& request) override {
     dialogs.push_back(request);
@@ -65,6 +73,8 @@ class UiRecorder final : public UiSeams {
   }
 
   QStringList messages;
+  QStringList questions;
+  std::deque<bool> replies;  // answers to the questions, true for "Yes"
   std::deque<FileDialogRequest> dialogs;
   std::deque<std::optional<QString>> answers;
   std::function<void(const QString&)> onMessage;  // runs inside the "modal" box
