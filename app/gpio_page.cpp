@@ -92,6 +92,8 @@ void TMainForm::ReadAdcSamples() {
   Memo1->appendPlainText(
       AdcSampleLine(read ? std::span<const std::uint16_t>(samples, std::size_t(count))
                          : std::span<const std::uint16_t>()));
+  // The newest line stays in view while sampling runs.
+  Memo1->moveCursor(QTextCursor::End);
 }
 
 void TMainForm::Button39Click() {

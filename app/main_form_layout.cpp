@@ -89,6 +89,17 @@ TTessarel* Editor(QWidget* parent, const char* name, bool readOnly, int x, int y
   return editor;
 }
 
+// The "Raw data" memo's font: "Courier New" where the system has it, else the
+// system's fixed-pitch font, so that the sample columns line up.
+QFont MemoFont() {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  if (QFontDatabase::hasFamily(QStringLiteral("Courier New")))
+    font.setFamily(QStringLiteral("Courier New"));
+  font.setStyleHint(QFont::TypeWriter);
+  font.setPointSize(8);
+  return font;
+}
+
 const QStringList EDGES = {QStringLiteral("Raising"), QStringLiteral("Falling")};
 
 // Geometry shared by both transfer sheets: editor groups on the left,
@@ -341,20 +352,16 @@ void TMainForm::BuildGpioSheet() {
   ComboBox17 = List(GroupBox32, "ComboBox17", true, EDGES, 0, 80, 80, 100);
   ComboBox17->setEnabled(false);
 
-  GroupBox15 = Group(page, "GroupBox15", "Raw data", 490, 4, 290, 304);
-  Memo1 = Place(new QPlainTextEdit(GroupBox15), "Memo1", 8, 18, 274, 278);
+  // Below the ADC group and wide enough for a line of four samples.
+  GroupBox15 = Group(page, "GroupBox15", "Raw data", 6, 312, 388, 240);
+  Memo1 = Place(new QPlainTextEdit(GroupBox15), "Memo1", 8, 18, 372, 214);
   Memo1->setReadOnly(true);
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-  QFont courier(QStringLiteral("Courier New"));
-  courier.setStyleHint(QFont::TypeWriter);
-  courier.setFamilies({QStringLiteral("Courier New"),
-                       QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
-  courier.setPointSize(8);
-  Memo1->setFont(courier);
+  Memo1->setFont(MemoFont());
 
-  GroupBox8 = Group(page, "GroupBox8", "GPIO", 6, 312, 380, 240);
-  GroupBox29 = Group(GroupBox8, "GroupBox29", "Direction", 8, 18, 178, 214);
-  GroupBox9 = Group(GroupBox8, "GroupBox9", "Value", 194, 18, 178, 214);
+  GroupBox8 = Group(page, "GroupBox8", "GPIO", 490, 4, 296, 304);
+  GroupBox29 = Group(GroupBox8, "GroupBox29", "Direction", 8, 18, 136, 278);
+  GroupBox9 = Group(GroupBox8, "GroupBox9", "Value", 152, 18, 136, 278);
   const char* pinNames[8] = {"J7-03", "J7-04", "J7-05", "J7-06",
                              "J7-07", "J7-08", "J7-09", "J7-10"};
   const char* directionNames[8] = {"CheckBox8",  "CheckBox12", "CheckBox9",  "CheckBox13",
@@ -365,10 +372,10 @@ void TMainForm::BuildGpioSheet() {
   QCheckBox* values[8];
   for (int pin = 0; pin < 8; ++pin) {
     // J7-03, -05, -07, -09 on the left, J7-04, -06, -08, -10 on the right.
-    const int x = (pin % 2 == 0) ? 12 : 94;
-    const int y = 22 + (pin / 2) * 32;
-    directions[pin] = Check(GroupBox29, directionNames[pin], pinNames[pin], x, y, 76, true);
-    values[pin] = Check(GroupBox9, valueNames[pin], pinNames[pin], x, y, 76, false);
+    const int x = (pin % 2 == 0) ? 10 : 72;
+    const int y = 28 + (pin / 2) * 44;
+    directions[pin] = Check(GroupBox29, directionNames[pin], pinNames[pin], x, y, 58, true);
+    values[pin] = Check(GroupBox9, valueNames[pin], pinNames[pin], x, y, 58, false);
   }
   CheckBox8 = directions[0], CheckBox12 = directions[1], CheckBox9 = directions[2],
   CheckBox13 = directions[3];
@@ -376,12 +383,12 @@ void TMainForm::BuildGpioSheet() {
   CheckBox18 = directions[7];
   CheckBox19 = values[0], CheckBox23 = values[1], CheckBox20 = values[2], CheckBox24 = values[3];
   CheckBox21 = values[4], CheckBox25 = values[5], CheckBox22 = values[6], CheckBox26 = values[7];
-  Button28 = Button(GroupBox29, "Button28", "Set", 10, 176);
-  Button35 = Button(GroupBox29, "Button35", "Reset", 92, 176);
-  Button29 = Button(GroupBox9, "Button29", "Write", 10, 176);
-  Button30 = Button(GroupBox9, "Button30", "Read", 92, 176);
+  Button28 = Button(GroupBox29, "Button28", "Set", 8, 242, 58);
+  Button35 = Button(GroupBox29, "Button35", "Reset", 70, 242, 58);
+  Button29 = Button(GroupBox9, "Button29", "Write", 8, 242, 58);
+  Button30 = Button(GroupBox9, "Button30", "Read", 70, 242, 58);
 
-  GroupBox33 = Group(page, "GroupBox33", "PWM", 392, 312, 388, 240);
+  GroupBox33 = Group(page, "GroupBox33", "PWM", 400, 312, 386, 240);
   Label(GroupBox33, "Num of PWM:", 10, 24, 84);
   ComboBox11 = List(GroupBox33, "ComboBox11", true, {"0", "1", "2", "3", "4"}, 0, 96, 24, 60);
   Label(GroupBox33, "PWM frequency:", 176, 24, 96);
