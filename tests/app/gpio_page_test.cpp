@@ -221,7 +221,9 @@ TEST_F(GpioPageTest, WritesAScreenshotConnectedToTheDemoAdapter) {
   ShowDirections(*form, 0xF0);
   form->Button28->click();
   for (int i = 0; i < 40; ++i) {
-    form->ReadAdcSamples();  // one sample set per timer tick, the window updated in between
+    // One sample set per timer tick, CH1's input rising, the window updated in between.
+    Bench({"volt", "J7-03", std::to_string(i * 80)});
+    form->ReadAdcSamples();
     QCoreApplication::processEvents();
   }
   form->CheckBox7->setChecked(true);
