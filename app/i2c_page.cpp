@@ -3,12 +3,12 @@
 // box takes effect only through an accepted Set.
 #include <QString>
 #include <algorithm>
-#include <climits>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "main_form.h"
+#include "page_controls.h"
 #include "quarnel.h"
 #include "text/text_helpers.h"
 #include "widgets/ui_seams.h"
@@ -17,50 +17,10 @@ namespace {
 
 constexpr std::uint32_t EEPROM_CHUNK = 65535;    // bytes per EEPROM call
 constexpr std::uint32_t TRANSFER_LIMIT = 65535;  // longest plain transfer
-constexpr std::size_t DIGIT_AREA = 100;          // the 8-bit area a digit box is read into
-
-// Value of a decimal digit box.
-std::int32_t BoxValue(const QLineEdit* box) {
-  char text[DIGIT_AREA];
-  TextToAnsi(box->text(), text, sizeof text);
-  return DecimalBoxValue(text);
-}
 
 // A time-out box as the 16-bit millisecond count it stands for.
 std::uint32_t TimeoutBoxValue(const QLineEdit* box) {
   return static_cast<std::uint32_t>(std::clamp<std::int32_t>(BoxValue(box), 0, 0xFFFF));
-}
-
-// The bytes of a hexadecimal command box.
-struct CommandBytes {
-  bool even = false;                // the text has an even number of characters
-  bool empty = true;                // the text is empty
-  std::vector<std::uint8_t> bytes;  // HexToBytes of the text
-  std::uint32_t memoryAddress = 0;  // the bytes read big-endian
-};
-
-CommandBytes ReadCommandBox(const QLineEdit* box) {
-  const QByteArray text = box->text().toLatin1();
-  CommandBytes command;
-  command.even = text.size() % 2 == 0;
-  command.empty = text.isEmpty();
-  command.bytes.resize(static_cast<std::size_t>(text.size()) / 2 + 1);
-  const std::uint32_t n =
-      HexToBytes(text.constData(), static_cast<std::uint32_t>(text.size()), command.bytes.data());
-  command.bytes.resize(n);
-  command.memoryAddress = BytesToUInt(command.bytes.data(), n);
-  return command;
-}
-
-// Appends `length` bytes to the read editor; the editor takes at most
-// INT32_MAX bytes per insert.
-void AppendToEditor(TTessarel* editor, const std::uint8_t* data, std::uint32_t length) {
-  std::uint32_t done = 0;
-  while (done < length) {
-    const std::uint32_t piece = std::min<std::uint32_t>(length - done, INT32_MAX);
-    editor->InsertBuf(editor->GetBufSize(), data + done, static_cast<std::int32_t>(piece));
-    done += piece;
-  }
 }
 
 }  // namespace

@@ -27,6 +27,8 @@
 #include "widgets/ui_seams.h"
 #include "widgets/up_down.h"
 
+class FlashProgrammer;
+
 // The window messages that carry the library's notices to the main window:
 // the device index and the event travel unchanged.
 inline constexpr int WM_USB_NOTIFY = 1025;
@@ -102,6 +104,8 @@ class TMainForm : public QWidget {
   void ReadFlash(std::uint32_t address, std::uint32_t length, std::uint8_t* buffer);
   bool VerifyFlash(std::uint32_t address, std::uint32_t length, const std::uint8_t* expected);
   void WaitFlashReady(bool strict);
+  // A programmer of the open device and the flash configuration, for one use.
+  FlashProgrammer Programmer() const;
   void Button43Click();  // dialogs/flash_config_dialog.cpp
 
   // ---- GPIO page: ADC and pins (gpio_page.cpp) ----

@@ -1,10 +1,24 @@
-// SPI page: settings, plain transfers, self-check and SPI slave reception.
+// SPI page: settings, plain transfers, self-check and SPI slave reception;
+// with "Flash" checked, "Do read" and "Do write" go to the flash programmer.
 #include <quarnel.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "flash/flash_programmer.h"
 #include "main_form.h"
+#include "page_controls.h"
+#include "widgets/ui_seams.h"
+
+namespace {
+
+constexpr std::uint32_t TRANSFER_LIMIT = 65535;  // longest plain transfer
+
+}  // namespace
 
 void TMainForm::FillSpiPage() {
   const std::uint8_t config = spiSettings->config1;
+  // A rate index of 9-15 names no item: the list then shows no selection.
   ComboBox29->SetItemIndex(config & 0x0F);
   ComboBox9->SetItemIndex((config >> 4) & 0x03);
   CheckBox27->setChecked((config & SPI_SLAVE) != 0);
@@ -18,11 +32,121 @@ void TMainForm::FillSpiPage() {
     control->setEnabled(master);
 }
 
-void TMainForm::Button8Click() {}
-void TMainForm::Button12Click() {}
-void TMainForm::Button15Click() {}
-void TMainForm::ReceiveSpiSlaveData(std::uint8_t) {}
-void TMainForm::CheckBox2Click() {}
+void TMainForm::Button8Click() {
+  // 32-bit arithmetic: a read time-out above 65535 carries into the write half.
+  const auto read = static_cast<std::uint32_t>(BoxValue(Edit21));
+  const auto write = static_cast<std::uint32_t>(BoxValue(Edit22));
+  const std::uint32_t timeouts = read + write * 65536u;
+  // A list without a selection keeps the stored rate rather than sending -1.
+  const int rate =
+      ComboBox29->ItemIndex() >= 0 ? ComboBox29->ItemIndex() : spiSettings->config1 & 0x0F;
+  auto config = static_cast<std::uint8_t>(rate + ComboBox9->ItemIndex() * 16);
+  if (CheckBox27->isChecked()) {
+    config = static_cast<std::uint8_t>(config + SPI_SLAVE);
+    if (!adVariant) {
+      ShowMessage(QStringLiteral("The device cannot work as slaver!"));
+      return;
+    }
+  }
+  if (TAQIO_SPISetConfig(deviceIndex, config, timeouts)) {
+    spiSettings->config1 = config;
+    spiSettings->timeouts = timeouts;
+    ShowMessage(QStringLiteral("Set ok"));
+  }
+  RefreshActivePage();
+}
+
+void TMainForm::Button12Click() {
+  const CommandBytes command = ReadCommandBox(HexEdit4);
+  if (!command.even) {
+    ShowMessage(QStringLiteral("Incorrect command!"));
+    return;
+  }
+  const auto n = static_cast<std::uint8_t>(command.bytes.size());
+  if (CheckBox15->isChecked()) {
+    if (n == 0) {
+      ShowMessage(QStringLiteral("No input test data!"));
+      return;
+    }
+    std::vector<std::uint8_t> received(n);
+    if (TAQIO_SPITest(deviceIndex, command.bytes.data(), received.data(), n))
+      AppendToEditor(Tessarel3, received.data(), n);
+    return;
+  }
+  const auto length = static_cast<std::uint32_t>(BoxValue(Edit25));
+  if (length == 0) {
+    ShowMessage(QStringLiteral("Read length must greater than 0!"));
+    return;
+  }
+  const bool flash = CheckBox2->isChecked();
+  if (!flash && length > TRANSFER_LIMIT) {
+    ShowMessage(QStringLiteral("Read length cannot be greater than 65535!"));
+    return;
+  }
+  if (flash) {
+    Programmer().ReadToEditor(n, command.memoryAddress, length, *Tessarel3);
+    return;
+  }
+  std::vector<std::uint8_t> buffer(length);
+  if (!TAQIO_SPIRead(deviceIndex, command.bytes.data(), n, buffer.data(),
+                     static_cast<std::uint16_t>(length))) {
+    ShowMessage(QStringLiteral("Fail to SPIRead!"));
+    return;
+  }
+  AppendToEditor(Tessarel3, buffer.data(), length);
+}
+
+void TMainForm::Button15Click() {
+  const std::int32_t division = BoxValue(Edit5);
+  const CommandBytes command = ReadCommandBox(HexEdit5);
+  if (!command.even) {
+    ShowMessage(QStringLiteral("Incorrect command!"));
+    return;
+  }
+  const auto n = static_cast<std::uint8_t>(command.bytes.size());
+  const std::uint32_t size = Tessarel4->GetBufSize();
+  if (size == 0 && n == 0) {
+    ShowMessage(QStringLiteral("No write data"));
+    return;
+  }
+  if (CheckBox2->isChecked()) {
+    Programmer().WriteFromEditor(n, command.memoryAddress, *Tessarel4);
+    return;
+  }
+  if (division <= 0 && size > TRANSFER_LIMIT) {
+    ShowMessage(QStringLiteral("Write length cannot be greater than 65535!"));
+    return;
+  }
+  const std::uint8_t* data = size > 0 ? Tessarel4->GetBuf() : nullptr;
+  if (division > 0) {
+    // Each chunk is a transfer of its own, without the command bytes.
+    const auto step = static_cast<std::uint32_t>(division);
+    for (std::uint32_t position = 0; position < size;) {
+      const std::uint32_t chunk = std::min(step, size - position);
+      if (!TAQIO_SPIWrite(deviceIndex, command.bytes.data(), 0, data + position,
+                          static_cast<std::uint16_t>(chunk))) {
+        ShowMessage(QStringLiteral("Fail to divide write!"));
+        return;
+      }
+      position += chunk;
+    }
+    return;
+  }
+  if (!TAQIO_SPIWrite(deviceIndex, command.bytes.data(), n, data, static_cast<std::uint16_t>(size)))
+    ShowMessage(QStringLiteral("Fail to SPIWrite!"));
+}
+
+void TMainForm::ReceiveSpiSlaveData(std::uint8_t count) {
+  // A count of 0 still makes its read; the buffer is never empty.
+  std::vector<std::uint8_t> buffer(std::max<std::size_t>(count, 1));
+  if (!TAQIO_SPIRead(deviceIndex, nullptr, 0, buffer.data(), count)) {
+    ShowMessage(QStringLiteral("Fail to receive data!"));
+    return;
+  }
+  AppendToEditor(Tessarel3, buffer.data(), count);
+}
+
+void TMainForm::CheckBox2Click() { Button43->setEnabled(CheckBox2->isChecked()); }
 
 void TMainForm::WireSpiPage() {
   OnClick(Button8, &TMainForm::Button8Click);

@@ -203,6 +203,22 @@ TEST_F(FlashTest, BusyAfterEraseUntilItsTimeIsOver) {
   EXPECT_EQ(Status(quick) & kFlashStatusWip, 0);
 }
 
+TEST_F(FlashTest, AStuckPartStaysBusyOverResetUntilFreed) {
+  flash.SetStuckBusy(true);
+  flash.Reset();
+  const std::size_t misuse = LogCount(LogKind::kHostMisuse);
+  EXPECT_EQ(Status(flash), kFlashStatusWip);
+  Program(flash, 0x0000, {0x00});
+  EXPECT_EQ(flash.Memory()[0], 0xFF);
+  EXPECT_EQ(Status(flash), kFlashStatusWip) << "write enable was ignored too";
+  EXPECT_EQ(LogCount(LogKind::kHostMisuse), misuse + 2);
+
+  flash.SetStuckBusy(false);
+  EXPECT_EQ(Status(flash), 0x00);
+  Program(flash, 0x0000, {0x00});
+  EXPECT_EQ(flash.Memory()[0], 0x00);
+}
+
 TEST_F(FlashTest, DeepPowerDownIgnoresAllButRelease) {
   Cycle(flash, {0xB9});
   EXPECT_TRUE(flash.PoweredDown());

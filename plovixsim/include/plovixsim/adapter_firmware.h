@@ -80,6 +80,8 @@ class AdapterFirmware {
                       std::string* error = nullptr);
   // The same WIP time after every program, erase and status write.
   bool SetSpiFlashBusyTime(std::chrono::microseconds each);
+  // The flash's WIP bit held set (a part that never becomes ready) or freed.
+  bool SetSpiFlashStuckBusy(bool stuck);
   // MOSI back to MISO (the state when nothing else is attached).
   void AttachSpiLoopback();
   std::string Describe() const;

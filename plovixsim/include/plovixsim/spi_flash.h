@@ -21,7 +21,8 @@
 // page program wraps within its 256-byte page and only clears bits. While
 // WIP is set only read status is accepted; in deep power-down only 0xAB.
 // WIP stays set for the busy time of the operation, measured on the
-// steady clock when the host asks, without threads.
+// steady clock when the host asks, without threads. A part made to stick
+// busy (a failed part, for tests) holds WIP set until it is unstuck.
 #ifndef PLOVIXSIM_SPI_FLASH_H
 #define PLOVIXSIM_SPI_FLASH_H
 
@@ -63,6 +64,8 @@ class SpiFlash : public SpiPart {
   std::vector<std::uint8_t>& Memory() { return memory_; }
   const std::vector<std::uint8_t>& Memory() const { return memory_; }
   void SetTiming(FlashTiming timing) { timing_ = timing; }
+  // Holds WIP set from now on (true) or lets it follow the busy time again.
+  void SetStuckBusy(bool stuck) { stuckBusy_ = stuck; }
   std::uint8_t Status() const;
   bool PoweredDown() const { return poweredDown_; }
 
@@ -104,6 +107,7 @@ class SpiFlash : public SpiPart {
   std::uint8_t statusBits_ = 0;                        // status bits 2-7 as written
   bool poweredDown_ = false;                           // in deep power-down
   std::chrono::steady_clock::time_point busyUntil_{};  // WIP until then
+  bool stuckBusy_ = false;                             // WIP never clears; kept over Reset
 };
 
 }  // namespace plovixsim

@@ -147,6 +147,14 @@ bool AdapterFirmware::SetSpiFlashBusyTime(std::chrono::microseconds each) {
   return true;
 }
 
+bool AdapterFirmware::SetSpiFlashStuckBusy(bool stuck) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto* flash = dynamic_cast<SpiFlash*>(state_->spiPart.get());
+  if (!flash) return false;
+  flash->SetStuckBusy(stuck);
+  return true;
+}
+
 void AdapterFirmware::AttachSpiLoopback() {
   std::lock_guard<std::mutex> lock(mutex_);
   state_->spiPart = std::make_unique<SpiLoopback>();

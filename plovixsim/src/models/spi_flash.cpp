@@ -248,7 +248,7 @@ void SpiFlash::StartBusy(microseconds time) {
   busyUntil_ = std::chrono::steady_clock::now() + time;
 }
 
-bool SpiFlash::Busy() const { return std::chrono::steady_clock::now() < busyUntil_; }
+bool SpiFlash::Busy() const { return stuckBusy_ || std::chrono::steady_clock::now() < busyUntil_; }
 
 void SpiFlash::Misuse(const char* what) { Log(LogKind::kHostMisuse, part_.name, what); }
 
