@@ -1,0 +1,91 @@
+#pragma once
+// The SPI page's tests: the main window connected to one simulated adapter of
+// the AD variant (or, where a test says so, another one), the SPI sheet shown.
+// The adapter's SPI port starts wired back to itself; tests attach a flash.
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "form_sim_fixture.h"
+
+inline constexpr const char* kSpiSerial = "PLOVIXAD01";
+
+class SpiPageTest : public ConnectedFormTest {
+ protected:
+  void SetUp() override {
+    ConnectedFormTest::SetUp();
+    firmware = &PlugAndWait(serial);
+    form->PageControl1->setCurrentWidget(form->SPI);
+    Connect();
+  }
+
+  // Presses "Connect"; the connection's messages and frames are forgotten.
+  void Connect() {
+    ConnectedFormTest::Connect();
+    seams.messages.clear();
+    sim.ClearFrames(serial);
+  }
+
+  std::vector<plovixsim::Bytes> BulkFrames() const {
+    return Frames(serial, plovixsim::FrameKind::kBulk);
+  }
+  std::vector<plovixsim::Bytes> ControlFrames() const {
+    return Frames(serial, plovixsim::FrameKind::kControl);
+  }
+
+  // Makes every bulk frame that `matches` fail to be sent: the library's
+  // write wait (shortened to the least unit) runs out long before the adapter
+  // takes the frame, which it then never sees.
+  void RefuseFrames(std::function<bool(const plovixsim::Bytes&)> matches) {
+    ASSERT_TRUE(TAQIO_SPISetConfig(form->deviceIndex, form->spiSettings->config1,
+                                   (form->spiSettings->timeouts & 0xFFFF) | 1u << 16));
+    sim.SetHook(serial, [matches](plovixsim::FrameKind kind, const plovixsim::Bytes& frame) {
+      plovixsim::HookResult result;
+      if (kind == plovixsim::FrameKind::kBulk && matches(frame)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(4 * CONTROL_WAIT_MS));
+        result.action = plovixsim::HookResult::Action::kSilence;
+      }
+      return result;
+    });
+    sim.ClearFrames(serial);
+  }
+
+  std::string serial = kSpiSerial;  // set before SetUp for another adapter
+  plovixsim::AdapterFirmware* firmware = nullptr;
+};
+
+// One flash command as the programmer sends it, in short: "WE", "WD", "CE",
+// "poll", "PP 0000F0 16" (page program, address, data bytes), "RD 001000 4096"
+// (read block); any other frame as its bytes in hexadecimal.
+inline std::string FlashCommand(const plovixsim::Bytes& frame) {
+  char text[32];
+  if (frame.size() >= 5 && frame[0] == MOD_SPI) {
+    const unsigned n = frame[2];
+    const unsigned length = frame[3] << 8 | frame[4];
+    const std::uint8_t opcode = frame.size() > 5 ? frame[5] : 0;
+    const unsigned address = n == 4 ? frame[6] << 16 | frame[7] << 8 | frame[8] : 0;
+    if (frame[1] == SUB_WRITE && n == 1 && length == 0 && frame.size() == 6) {
+      if (opcode == 0x06) return "WE";
+      if (opcode == 0x04) return "WD";
+      if (opcode == 0xC7) return "CE";
+    }
+    if (frame[1] == SUB_WRITE && n == 4 && opcode == 0x02 && frame.size() == 9 + length) {
+      std::snprintf(text, sizeof text, "PP %06X %u", address, length);
+      return text;
+    }
+    if (frame[1] == SUB_READ && n == 1 && opcode == 0x05 && length == 1) return "poll";
+    if (frame[1] == SUB_READ && n == 4 && opcode == 0x03) {
+      std::snprintf(text, sizeof text, "RD %06X %u", address, length);
+      return text;
+    }
+  }
+  std::string bytes;
+  for (std::uint8_t b : frame) {
+    std::snprintf(text, sizeof text, "%02X", b);
+    bytes += text;
+  }
+  return bytes;
+}
