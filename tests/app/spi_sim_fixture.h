@@ -38,18 +38,21 @@ class SpiPageTest : public ConnectedFormTest {
 
   // Makes every bulk frame that `matches` fail to be sent: the library's
   // write wait (shortened to the least unit) runs out long before the adapter
-  // takes the frame, which it then never sees.
-  void RefuseFrames(std::function<bool(const plovixsim::Bytes&)> matches) {
+  // takes the frame, which it then never sees. `observe` sees every frame.
+  void RefuseFrames(std::function<bool(const plovixsim::Bytes&)> matches,
+                    std::function<void()> observe = {}) {
     ASSERT_TRUE(TAQIO_SPISetConfig(form->deviceIndex, form->spiSettings->config1,
                                    (form->spiSettings->timeouts & 0xFFFF) | 1u << 16));
-    sim.SetHook(serial, [matches](plovixsim::FrameKind kind, const plovixsim::Bytes& frame) {
-      plovixsim::HookResult result;
-      if (kind == plovixsim::FrameKind::kBulk && matches(frame)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(4 * CONTROL_WAIT_MS));
-        result.action = plovixsim::HookResult::Action::kSilence;
-      }
-      return result;
-    });
+    sim.SetHook(serial,
+                [matches, observe](plovixsim::FrameKind kind, const plovixsim::Bytes& frame) {
+                  plovixsim::HookResult result;
+                  if (observe) observe();
+                  if (kind == plovixsim::FrameKind::kBulk && matches(frame)) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(4 * CONTROL_WAIT_MS));
+                    result.action = plovixsim::HookResult::Action::kSilence;
+                  }
+                  return result;
+                });
     sim.ClearFrames(serial);
   }
 

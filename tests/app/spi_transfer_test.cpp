@@ -182,14 +182,18 @@ TEST_F(SpiSlave, AnnouncedBytesAreAppendedWhicheverSheetIsShown) {
   form->PageControl1->setCurrentWidget(form->I2C);
   // An announcement reaches the window only while the trigger thread waits
   // for one, so the master sends again until one got through; each fetch
-  // takes the oldest bytes.
+  // takes the oldest three bytes, and more than one may get through.
   ASSERT_TRUE(WaitFor([&] {
     if (form->Tessarel3->GetBufSize() > 1) return true;
     MasterSends("010203");
     return false;
   }));
   EXPECT_TRUE(seams.messages.isEmpty());
-  EXPECT_EQ(Contents(form->Tessarel3), (Bytes{0xEE, 1, 2, 3}));
+  const Bytes received = Contents(form->Tessarel3);
+  ASSERT_EQ(received.size() % 3, 1u);
+  EXPECT_EQ(received[0], 0xEE);
+  for (std::size_t i = 1; i < received.size(); i += 3)
+    EXPECT_EQ(Bytes(received.begin() + i, received.begin() + i + 3), (Bytes{1, 2, 3})) << i;
   EXPECT_EQ(BulkFrames().back(), (Bytes{MOD_SPI, SUB_READ, 0, 0, 3}));
 }
 

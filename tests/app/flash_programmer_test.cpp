@@ -1,0 +1,319 @@
+// The SPI flash programmer behind "Do read" and "Do write" with "Flash"
+// checked: the transfers it sends, seen on the adapter's frame record, its
+// range checks, its failures and the bound of its waits.
+#include <QGuiApplication>
+#include <algorithm>
+#include <atomic>
+
+#include "flash_sim_fixture.h"
+
+using plovixsim::Bytes;
+using plovixsim::FrameKind;
+using plovixsim::HookResult;
+using Commands = std::vector<std::string>;
+
+namespace {
+
+constexpr std::chrono::milliseconds kShortBound{300};
+const QString kNotReady = QStringLiteral("Timeout waiting for the flash to be ready!");
+
+class FlashProgramming : public FlashPageTest {};
+
+TEST_F(FlashProgramming, ProgrammingGoesPageByPage) {
+  struct Case {
+    const char* address;
+    std::uint32_t at;
+    std::size_t size;
+    Commands commands;
+  };
+  const Case cases[] = {
+      {"0000F0",
+       0xF0,
+       300,
+       {"poll", "WE", "PP 0000F0 16", "poll", "WE", "PP 000100 256", "poll", "WE", "PP 000200 28",
+        "poll", "WD"}},
+      {"0000F0", 0xF0, 10, {"poll", "WE", "PP 0000F0 10", "poll", "WD"}},
+      // An aligned first page is preceded by two write enables.
+      {"", 0x0, 256, {"poll", "WE", "WE", "PP 000000 256", "poll", "WD"}},
+      {"010000", 0x10000, 16, {"poll", "WE", "WE", "PP 010000 16", "poll", "WD"}},
+      {"1FFFF0", 0x1FFFF0, 16, {"poll", "WE", "PP 1FFFF0 16", "poll", "WD"}},
+  };
+  form->flashConfig.flashFlags = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    seams.messages.clear();
+    sim.ClearFrames(serial);
+    ASSERT_TRUE(firmware->SetFlashContents(c.at, Bytes(c.size, 0xFF)));
+    const Bytes data = Pattern(c.size, c.at);
+    Write(c.address, data);
+    EXPECT_EQ(seams.messages, QStringList{"Write completed!"});
+    EXPECT_EQ(SentCommands(), c.commands);
+    EXPECT_EQ(FlashBytes(c.at, c.size), data);
+  }
+}
+
+TEST_F(FlashProgramming, TheOptionsAddTheEraseAndTheReadBack) {
+  struct Case {
+    std::uint8_t flags;
+    Commands commands;
+  };
+  const Case cases[] = {
+      {0x05,
+       {"WE", "CE", "poll", "WD", "poll", "WE", "PP 000010 16", "poll", "WD", "RD 000010 16"}},
+      {0x00, {"poll", "WE", "PP 000010 16", "poll", "WD"}},
+      {0x04, {"poll", "WE", "PP 000010 16", "poll", "WD", "RD 000010 16"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.flags));
+    form->flashConfig.flashFlags = c.flags;
+    // Bytes elsewhere on the chip show whether the whole chip was erased.
+    ASSERT_TRUE(firmware->SetFlashContents(0x100000, {0x00}));
+    seams.messages.clear();
+    sim.ClearFrames(serial);
+    const Bytes data = Pattern(16);
+    Write("10", data);
+    EXPECT_EQ(seams.messages, QStringList{"Write completed!"});
+    EXPECT_EQ(SentCommands(), c.commands);
+    EXPECT_EQ(FlashBytes(0x10, 16), data);
+    EXPECT_EQ(FlashBytes(0x100000, 1)[0], c.flags & FLASH_ERASE_BEFORE_PROGRAM ? 0xFF : 0x00);
+    ASSERT_TRUE(firmware->SetFlashContents(0x10, Bytes(16, 0xFF)));
+  }
+}
+
+TEST_F(FlashProgramming, ReadingGoesInAlignedBlocksWithPollsAfterTheAlignedOnes) {
+  struct Case {
+    const char* address;
+    std::uint32_t at;
+    const char* length;
+    Commands commands;
+  };
+  const Case cases[] = {
+      {"000FF0",
+       0xFF0,
+       "5000",
+       {"RD 000FF0 16", "RD 001000 4096", "poll", "RD 002000 888", "poll"}},
+      {"10", 0x10, "100", {"RD 000010 100"}},
+      {"1000", 0x1000, "4096", {"RD 001000 4096", "poll"}},
+  };
+  const Bytes contents = Pattern(0x4000);
+  ASSERT_TRUE(firmware->SetFlashContents(0, contents));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    Put(form->Tessarel3, {0xEE});
+    sim.ClearFrames(serial);
+    Read(c.address, c.length);
+    EXPECT_TRUE(seams.messages.isEmpty());
+    EXPECT_EQ(SentCommands(), c.commands);
+    Bytes expected = {0xEE};
+    const auto length = static_cast<std::size_t>(std::stoul(c.length));
+    expected.insert(expected.end(), contents.begin() + c.at, contents.begin() + c.at + length);
+    EXPECT_EQ(Contents(form->Tessarel3), expected);
+  }
+
+  // The plain read's limit of 65535 does not hold for the flash: 16 blocks.
+  form->Tessarel3->Clear();
+  sim.ClearFrames(serial);
+  Read("", "65536");
+  EXPECT_TRUE(seams.messages.isEmpty());
+  EXPECT_EQ(SentCommands().size(), 32u);
+  EXPECT_EQ(SentCommands().back(), "poll");
+  EXPECT_EQ(form->Tessarel3->GetBufSize(), 65536u);
+}
+
+TEST_F(FlashProgramming, RangeChecksComeBeforeAnythingIsSent) {
+  struct Case {
+    bool write;
+    const char* address;
+    const char* length;  // read length, or the number of editor bytes
+    std::uint32_t totalSizeKB;
+    const char* message;
+  };
+  const Case cases[] = {
+      {true, "00000000", "16", 2048, "The address exceeds the MAX size!"},
+      {true, "000000", "0", 2048, "No write data!"},
+      {true, "1FFFF0", "17", 2048, "Write data size exceeds the size of Flash!"},
+      {true, "010000", "16", 64, "Write data size exceeds the size of Flash!"},
+      {false, "00000000", "16", 2048, "The address exceeds the MAX size!"},
+      {false, "1FFFF0", "17", 2048, "Read data size exceeds the size of Flash!"},
+      {false, "", "1", 0, "Read data size exceeds the size of Flash!"},
+      // address + length wraps in 32 bits to 1.
+      {false, "02", "4294967295", 2048, "Read data size exceeds the size of Flash!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.address) + " " + c.length);
+    seams.messages.clear();
+    form->flashConfig.totalSizeKB = c.totalSizeKB;
+    form->Tessarel3->Clear();
+    if (c.write)
+      Write(c.address, Bytes(std::stoul(c.length), 0x11));
+    else
+      Read(c.address, c.length);
+    EXPECT_EQ(seams.messages, QStringList{c.message});
+    EXPECT_EQ(form->Tessarel3->GetBufSize(), 0u);
+  }
+  EXPECT_TRUE(BulkFrames().empty());
+}
+
+TEST_F(FlashProgramming, ARefusedPageProgramStopsProgrammingAndTheSequenceGoesOn) {
+  struct Case {
+    std::uint8_t flags;
+    Commands tail;  // the commands after the refused page program
+    QStringList messages;
+  };
+  const Case cases[] = {
+      {0x00, {"WD"}, {"Fail to write the flash!", "Write completed!"}},
+      {0x04,
+       {"WD", "RD 000000 512"},
+       {"Fail to write the flash!", "Fail to write and varify error!"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.flags));
+    ASSERT_TRUE(firmware->SetFlashContents(0, Bytes(512, 0xFF)));
+    form->flashConfig.flashFlags = c.flags;
+    seams.messages.clear();
+    RefuseFrames([](const Bytes& frame) { return FlashCommand(frame) == "PP 000100 256"; });
+    Write("", Pattern(512));
+    EXPECT_EQ(seams.messages, c.messages);
+    Commands expected = {"poll", "WE", "WE", "PP 000000 256", "poll", "WE", "PP 000100 256"};
+    expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(SentCommands(), expected);
+  }
+}
+
+TEST_F(FlashProgramming, VerificationStopsAtTheFirstBadBlock) {
+  struct Case {
+    const char* what;
+    std::uint8_t check;  // the check byte of the replaced answer
+    QStringList messages;
+  };
+  const Case cases[] = {
+      {"a differing byte", 0x7E, {"Fail to write and varify error!"}},
+      {"a failed read", 0x00, {"Fail to read the flash!", "Fail to write and varify error!"}},
+  };
+  form->flashConfig.flashFlags = FLASH_VERIFY_AFTER_PROGRAM;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    seams.messages.clear();
+    // The second block reads back as zeros.
+    sim.SetHook(serial, [check = c.check](FrameKind kind, const Bytes& frame) {
+      HookResult result;
+      if (kind == FrameKind::kBulk && FlashCommand(frame) == "RD 001000 4096") {
+        result.action = HookResult::Action::kReplace;
+        result.answer = Bytes(4098, 0x00);
+        result.answer.front() = MOD_SPI;
+        result.answer.back() = check;
+      }
+      return result;
+    });
+    sim.ClearFrames(serial);
+    Write("", Pattern(3 * 4096));
+    EXPECT_EQ(seams.messages, c.messages);
+    const Commands commands = SentCommands();
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(Commands(commands.end() - 3, commands.end()),
+              (Commands{"WD", "RD 000000 4096", "RD 001000 4096"}));
+  }
+}
+
+TEST_F(FlashProgramming, AFailedReadBlockStillAppendsWhatWasRead) {
+  const Bytes contents = Pattern(8192);
+  ASSERT_TRUE(firmware->SetFlashContents(0, contents));
+  sim.SetHook(serial, [](FrameKind kind, const Bytes& frame) {
+    HookResult result;
+    if (kind == FrameKind::kBulk && FlashCommand(frame) == "RD 001000 4096") {
+      result.action = HookResult::Action::kReplace;
+      result.answer = {MOD_I2C, 0x7F};
+    }
+    return result;
+  });
+  Read("", "8192");
+  EXPECT_EQ(seams.messages, QStringList{"Fail to read the flash!"});
+  EXPECT_EQ(SentCommands(), (Commands{"RD 000000 4096", "poll", "RD 001000 4096"}));
+  Bytes expected(contents.begin(), contents.begin() + 4096);
+  expected.resize(8192, 0x00);
+  EXPECT_EQ(Contents(form->Tessarel3), expected);
+}
+
+// Status polls that keep failing end a lenient wait at once; a strict wait
+// repeats them until its bound.
+TEST_F(FlashProgramming, FailingPollsEndALenientWaitAndAStrictOneAtItsBound) {
+  struct Case {
+    std::uint32_t address;
+    std::size_t size;
+    Commands start;  // the commands up to the last page program
+    QStringList messages;
+  };
+  const Case cases[] = {
+      {0xF0, 10, {"poll", "WE", "PP 0000F0 10"}, {"Write completed!"}},
+      {0x00, 512, {"poll", "WE", "WE", "PP 000000 256"}, {kNotReady, "Write completed!"}},
+  };
+  form->flashConfig.flashFlags = 0;
+  sim.InjectFault(serial, MOD_SPI, plovixsim::FaultKind::kWrongCheck, plovixsim::kPersistent);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    seams.messages.clear();
+    sim.ClearFrames(serial);
+    Put(form->Tessarel4, Pattern(c.size));
+    Programmer(kShortBound).WriteFromEditor(3, c.address, *form->Tessarel4);
+    EXPECT_EQ(seams.messages, c.messages);
+    Commands commands = SentCommands();
+    ASSERT_GT(commands.size(), c.start.size() + 1);
+    EXPECT_EQ(Commands(commands.begin(), commands.begin() + c.start.size()), c.start);
+    EXPECT_EQ(commands.back(), "WD");
+    const Commands after(commands.begin() + c.start.size(), commands.end() - 1);
+    EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](const auto& s) { return s == "poll"; }));
+    EXPECT_EQ(after.size() > 1, c.size == 512) << "a strict wait repeats its polls";
+  }
+}
+
+TEST_F(FlashProgramming, AChipThatStaysBusyEndsEachPathAtTheBound) {
+  ASSERT_TRUE(firmware->SetSpiFlashStuckBusy(true));
+  FlashProgrammer programmer = Programmer(kShortBound);
+
+  // The erase never ends: no page is programmed, and the read back finds
+  // nothing written.
+  Put(form->Tessarel4, Pattern(16));
+  programmer.WriteFromEditor(0, 0, *form->Tessarel4);
+  EXPECT_EQ(seams.messages, (QStringList{kNotReady, "Fail to write and varify error!"}));
+  Commands commands = SentCommands();
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "PP 000000 16"), 0);
+  EXPECT_EQ(Commands(commands.begin(), commands.begin() + 3), (Commands{"WE", "CE", "poll"}));
+  EXPECT_EQ(Commands(commands.end() - 3, commands.end()), (Commands{"WD", "WD", "RD 000000 16"}));
+
+  // A read stops at the first aligned block's wait.
+  seams.messages.clear();
+  sim.ClearFrames(serial);
+  programmer.ReadToEditor(0, 0, 8192, *form->Tessarel3);
+  EXPECT_EQ(seams.messages, QStringList{kNotReady});
+  commands = SentCommands();
+  EXPECT_EQ(commands.front(), "RD 000000 4096");
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "RD 001000 4096"), 0);
+  EXPECT_EQ(form->Tessarel3->GetBufSize(), 8192u);
+}
+
+// The window shows the wait cursor while the flash works, the normal one over
+// its message boxes, also in the middle of a path, and afterwards.
+TEST_F(FlashProgramming, AWaitCursorShowsWhileTheFlashWorks) {
+  std::atomic<int> framesSeen{0}, framesUnderWaitCursor{0};
+  // The window's thread waits in the library while the adapter takes a frame.
+  RefuseFrames([](const Bytes& frame) { return FlashCommand(frame) == "PP 000100 256"; },
+               [&] {
+                 const QCursor* cursor = QGuiApplication::overrideCursor();
+                 ++framesSeen;
+                 if (cursor && cursor->shape() == Qt::WaitCursor) ++framesUnderWaitCursor;
+               });
+  QStringList cursorsAtMessages;
+  seams.onMessage = [&](const QString&) {
+    cursorsAtMessages << (QGuiApplication::overrideCursor() ? "wait" : "normal");
+  };
+  Write("", Pattern(512));
+  Read("", "5000");
+  EXPECT_EQ(seams.messages,
+            (QStringList{"Fail to write the flash!", "Fail to write and varify error!"}));
+  EXPECT_EQ(cursorsAtMessages, (QStringList{"normal", "normal"}));
+  EXPECT_GT(framesSeen.load(), 10);
+  EXPECT_EQ(framesUnderWaitCursor.load(), framesSeen.load());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace
