@@ -49,6 +49,20 @@ TEST_F(HandlerWiring, I2cButtonsRunTheirHandlers) {
   EXPECT_EQ(Click(form->I2C, form->Button3), QStringList{"Fail to I2cWrite!"});
 }
 
+TEST_F(HandlerWiring, SpiButtonsRunTheirHandlers) {
+  ASSERT_EQ(form->deviceIndex, NO_DEVICE);
+  form->Edit21->setText("typed");
+  EXPECT_TRUE(Click(form->SPI, form->Button8).isEmpty());  // refused: the page is refilled
+  EXPECT_EQ(form->Edit21->text(), QString::number(form->spiSettings->timeouts & 0xFFFF));
+  EXPECT_EQ(Click(form->SPI, form->Button12), QStringList{"Fail to SPIRead!"});
+  EXPECT_EQ(Click(form->SPI, form->Button15), QStringList{"Fail to SPIWrite!"});
+  Click(form->SPI, form->CheckBox2);
+  EXPECT_TRUE(form->Button43->isEnabled());
+  form->flashConfig = FlashConfigFromImage(DEFAULT_FLASH_CONFIG);
+  EXPECT_EQ(Click(form->SPI, form->Button12), QStringList{"Fail to read the flash!"});
+  EXPECT_EQ(Click(form->SPI, form->Button15), QStringList{"No write data!"});
+}
+
 TEST_F(HandlerWiring, EditorRowsActOnTheActiveSheetsEditor) {
   struct Row {
     QWidget* sheet;
