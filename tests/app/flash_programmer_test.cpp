@@ -234,6 +234,21 @@ TEST_F(FlashProgramming, AFailedReadBlockStillAppendsWhatWasRead) {
   EXPECT_EQ(Contents(form->Tessarel3), expected);
 }
 
+// While the chip is busy it ignores all but the status poll, so a program
+// or read that did not wait would leave its mark in the flash or the editor.
+TEST_F(FlashProgramming, ABusyChipIsWaitedForAfterEveryStep) {
+  ASSERT_TRUE(firmware->SetSpiFlashBusyTime(std::chrono::milliseconds(2)));
+  const Bytes data = Pattern(4 * 256 + 40);
+  Write("0000F0", data);
+  EXPECT_EQ(seams.messages, QStringList{"Write completed!"});
+  EXPECT_EQ(FlashBytes(0xF0, data.size()), data);
+
+  seams.messages.clear();
+  Read("0000F0", QString::number(data.size()).toLatin1().constData());
+  EXPECT_TRUE(seams.messages.isEmpty());
+  EXPECT_EQ(Contents(form->Tessarel3), data);
+}
+
 // Status polls that keep failing end a lenient wait at once; a strict wait
 // repeats them until its bound.
 TEST_F(FlashProgramming, FailingPollsEndALenientWaitAndAStrictOneAtItsBound) {
