@@ -6,14 +6,11 @@
 // each frame out, a read's answer or one byte back). Prints the ratio and the
 // time of the whole operation.
 #include <benchmark/benchmark.h>
-#include <sys/socket.h>
 
 #include <QApplication>
 #include <QStringList>
-#include <algorithm>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_support.h"
@@ -29,14 +26,9 @@ namespace {
 constexpr std::uint32_t kImageSize = 2u << 20;
 constexpr const char* kSerial = "BENCH00001";
 
-struct Exchange {
-  std::size_t out;   // bytes sent
-  std::size_t back;  // bytes received
-};
-
 std::uint8_t deviceIndex = NO_DEVICE;
 TTessarel* writeEditor = nullptr;
-std::vector<Exchange> exchanges;  // those of one write path, in order
+std::vector<bench::RawExchange> exchanges;  // those of one write path, in order
 
 class BenchSeams final : public UiSeams {
  public:
@@ -84,41 +76,7 @@ void BM_AppFlashWrite(benchmark::State& state) {
 }
 
 void BM_RawSocketExchanges(benchmark::State& state) {
-  int fds[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
-    state.SkipWithError("socketpair failed");
-    return;
-  }
-  std::size_t largestOut = 0, largestBack = 0;
-  for (const Exchange& exchange : exchanges) {
-    largestOut = std::max(largestOut, exchange.out);
-    largestBack = std::max(largestBack, exchange.back);
-  }
-  std::thread peer([fd = fds[1], largestOut, largestBack] {
-    std::vector<std::uint8_t> in(largestOut), out(largestBack, 0x5A);
-    for (;;) {
-      for (const Exchange& exchange : exchanges) {
-        if (!bench::RecvAll(fd, in.data(), exchange.out) ||
-            !bench::SendAll(fd, out.data(), exchange.back))
-          return;
-      }
-    }
-  });
-  std::vector<std::uint8_t> request(largestOut, 0x82), answer(largestBack);
-  for (auto _ : state) {
-    for (const Exchange& exchange : exchanges) {
-      if (!bench::SendAll(fds[0], request.data(), exchange.out) ||
-          !bench::RecvAll(fds[0], answer.data(), exchange.back)) {
-        state.SkipWithError("socket transfer failed");
-        break;
-      }
-    }
-  }
-  ::shutdown(fds[0], SHUT_RDWR);
-  ::close(fds[0]);
-  peer.join();
-  ::close(fds[1]);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kImageSize);
+  bench::RawRoundTrips(state, exchanges, kImageSize);
 }
 
 BENCHMARK(BM_AppFlashWrite)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +30,54 @@ namespace bench {
 // Whole-buffer socket I/O for the raw baselines: the wire's own helpers.
 using quarnel::platform::wire::RecvAll;
 using quarnel::platform::wire::SendAll;
+
+// One round trip of a raw baseline: `out` bytes sent, `back` bytes received.
+struct RawExchange {
+  std::size_t out;
+  std::size_t back;
+};
+
+// The raw baseline: on each iteration, `exchanges` in order over a Unix
+// socket pair whose other end answers each with its `back` bytes. `bytes`
+// are counted per iteration.
+inline void RawRoundTrips(benchmark::State& state, const std::vector<RawExchange>& exchanges,
+                          std::int64_t bytes) {
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
+    state.SkipWithError("socketpair failed");
+    return;
+  }
+  std::size_t largestOut = 1, largestBack = 1;
+  for (const RawExchange& exchange : exchanges) {
+    largestOut = std::max(largestOut, exchange.out);
+    largestBack = std::max(largestBack, exchange.back);
+  }
+  std::thread peer([fd = fds[1], &exchanges, largestOut, largestBack] {
+    std::vector<std::uint8_t> request(largestOut), answer(largestBack, 0x5A);
+    for (;;) {
+      for (const RawExchange& exchange : exchanges) {
+        if (!RecvAll(fd, request.data(), exchange.out) ||
+            !SendAll(fd, answer.data(), exchange.back))
+          return;
+      }
+    }
+  });
+  std::vector<std::uint8_t> request(largestOut, 0x82), answer(largestBack);
+  for (auto _ : state) {
+    for (const RawExchange& exchange : exchanges) {
+      if (!SendAll(fds[0], request.data(), exchange.out) ||
+          !RecvAll(fds[0], answer.data(), exchange.back)) {
+        state.SkipWithError("socket transfer failed");
+        break;
+      }
+    }
+  }
+  ::shutdown(fds[0], SHUT_RDWR);
+  ::close(fds[0]);
+  peer.join();
+  ::close(fds[1]);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:

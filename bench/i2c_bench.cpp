@@ -5,10 +5,8 @@
 // sizes (read: 6 bytes out, 65537 back; EEPROM: per page 8 + 128 out, 1
 // back). Prints both ratios.
 #include <benchmark/benchmark.h>
-#include <sys/socket.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_support.h"
@@ -57,43 +55,14 @@ void BM_LibraryEepromWrite(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kEepromSize);
 }
 
-// A socket pair whose other end answers every request of `in` bytes with
-// `out` bytes; `transfers` round trips per iteration.
-void RawRoundTrips(benchmark::State& state, std::size_t in, std::size_t out, int transfers,
-                   std::int64_t bytes) {
-  int fds[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
-    state.SkipWithError("socketpair failed");
-    return;
-  }
-  std::thread peer([fd = fds[1], in, out] {
-    std::vector<std::uint8_t> request(in), answer(out, 0x5A);
-    while (bench::RecvAll(fd, request.data(), in) && bench::SendAll(fd, answer.data(), out)) {
-    }
-  });
-  std::vector<std::uint8_t> request(in, 0x81), answer(out);
-  for (auto _ : state) {
-    for (int i = 0; i < transfers; ++i) {
-      if (!bench::SendAll(fds[0], request.data(), in) ||
-          !bench::RecvAll(fds[0], answer.data(), out)) {
-        state.SkipWithError("socket transfer failed");
-        break;
-      }
-    }
-  }
-  ::shutdown(fds[0], SHUT_RDWR);
-  ::close(fds[0]);
-  peer.join();
-  ::close(fds[1]);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
-}
-
 void BM_RawI2cRead(benchmark::State& state) {
-  RawRoundTrips(state, kReadFrame, kReadAnswer, 1, kReadLength);
+  bench::RawRoundTrips(state, {{kReadFrame, kReadAnswer}}, kReadLength);
 }
 
 void BM_RawEepromWrite(benchmark::State& state) {
-  RawRoundTrips(state, kPageFrame, kPageAnswer, kEepromSize / kPage, kEepromSize);
+  bench::RawRoundTrips(
+      state, std::vector<bench::RawExchange>(kEepromSize / kPage, {kPageFrame, kPageAnswer}),
+      kEepromSize);
 }
 
 BENCHMARK(BM_LibraryI2cRead)->Unit(benchmark::kMicrosecond)->UseRealTime();

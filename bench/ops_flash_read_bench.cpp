@@ -3,10 +3,8 @@
 // the baseline in the same run, raw Unix-socket round trips of the same
 // sizes (9 bytes out, 4098 back; 6 out, 3 back). Prints the ratio.
 #include <benchmark/benchmark.h>
-#include <sys/socket.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_support.h"
@@ -43,41 +41,14 @@ void BM_LibraryFlashRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFlashSize);
 }
 
-// The other end answers each request of a known size with its answer size.
+// Per block: the read (9 bytes out, 4098 back), then the poll (6 out, 3 back).
 void BM_RawSocketTransfers(benchmark::State& state) {
-  int fds[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
-    state.SkipWithError("socketpair failed");
-    return;
+  std::vector<bench::RawExchange> exchanges;
+  for (std::uint32_t address = 0; address < kFlashSize; address += kBlock) {
+    exchanges.push_back({kReadFrame, kReadAnswer});
+    exchanges.push_back({kStatusFrame, kStatusAnswer});
   }
-  std::thread peer([fd = fds[1]] {
-    std::vector<std::uint8_t> in(kReadFrame), out(kReadAnswer, 0x5A);
-    for (;;) {
-      if (!bench::RecvAll(fd, in.data(), kReadFrame) ||
-          !bench::SendAll(fd, out.data(), kReadAnswer) ||
-          !bench::RecvAll(fd, in.data(), kStatusFrame) ||
-          !bench::SendAll(fd, out.data(), kStatusAnswer)) {
-        break;
-      }
-    }
-  });
-  std::vector<std::uint8_t> request(kReadFrame, 0x82), answer(kReadAnswer);
-  for (auto _ : state) {
-    for (std::uint32_t address = 0; address < kFlashSize; address += kBlock) {
-      if (!bench::SendAll(fds[0], request.data(), kReadFrame) ||
-          !bench::RecvAll(fds[0], answer.data(), kReadAnswer) ||
-          !bench::SendAll(fds[0], request.data(), kStatusFrame) ||
-          !bench::RecvAll(fds[0], answer.data(), kStatusAnswer)) {
-        state.SkipWithError("socket transfer failed");
-        break;
-      }
-    }
-  }
-  ::shutdown(fds[0], SHUT_RDWR);
-  ::close(fds[0]);
-  peer.join();
-  ::close(fds[1]);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFlashSize);
+  bench::RawRoundTrips(state, exchanges, kFlashSize);
 }
 
 BENCHMARK(BM_LibraryFlashRead)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -118,26 +118,17 @@ void FlashProgrammer::ProgramFlash(std::uint32_t address, const std::uint8_t* da
   const std::uint32_t pageSize = std::max<std::uint32_t>(config_.pageSize, 1);
   if (!WaitFlashReady(false)) return;
   SingleOpcode(config_.cmdWriteEnable);
-  if (const std::uint32_t offset = address % pageSize; offset != 0) {
-    // The unaligned start uses the write enable above.
-    const std::uint32_t first = std::min(pageSize - offset, length);
-    if (!PageProgram(address, data, first)) {
-      Report(QStringLiteral("Fail to write the flash!"));
-      return;
-    }
-    if (!WaitFlashReady(false)) return;
-    address += first;
-    data += first;
-    length -= first;
-  }
   while (length > 0) {
-    SingleOpcode(config_.cmdWriteEnable);
-    const std::uint32_t n = std::min(pageSize, length);
+    // Only the first step can start inside a page: it uses the write enable
+    // above and a lenient wait, so an aligned first page gets two enables.
+    const std::uint32_t offset = address % pageSize;
+    if (offset == 0) SingleOpcode(config_.cmdWriteEnable);
+    const std::uint32_t n = std::min(pageSize - offset, length);
     if (!PageProgram(address, data, n)) {
       Report(QStringLiteral("Fail to write the flash!"));
       return;
     }
-    if (!WaitFlashReady(true)) return;
+    if (!WaitFlashReady(offset == 0)) return;
     address += n;
     data += n;
     length -= n;

@@ -310,24 +310,34 @@ TEST_F(FlashProgramming, AChipThatStaysBusyEndsEachPathAtTheBound) {
 // its message boxes, also in the middle of a path, and afterwards.
 TEST_F(FlashProgramming, AWaitCursorShowsWhileTheFlashWorks) {
   std::atomic<int> framesSeen{0}, framesUnderWaitCursor{0};
-  // The window's thread waits in the library while the adapter takes a frame.
-  RefuseFrames([](const Bytes& frame) { return FlashCommand(frame) == "PP 000100 256"; },
-               [&] {
-                 const QCursor* cursor = QGuiApplication::overrideCursor();
-                 ++framesSeen;
-                 if (cursor && cursor->shape() == Qt::WaitCursor) ++framesUnderWaitCursor;
-               });
+  sim.SetHook(serial, [&](FrameKind, const Bytes&) {
+    // The window's thread waits in the library while the adapter takes a frame.
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    ++framesSeen;
+    if (cursor && cursor->shape() == Qt::WaitCursor) ++framesUnderWaitCursor;
+    return HookResult{};
+  });
   QStringList cursorsAtMessages;
   seams.onMessage = [&](const QString&) {
     cursorsAtMessages << (QGuiApplication::overrideCursor() ? "wait" : "normal");
   };
-  Write("", Pattern(512));
-  Read("", "5000");
-  EXPECT_EQ(seams.messages,
-            (QStringList{"Fail to write the flash!", "Fail to write and varify error!"}));
+  // The erase's wait ends at its bound with a message; write disables and
+  // the read back follow it.
+  ASSERT_TRUE(firmware->SetSpiFlashStuckBusy(true));
+  Put(form->Tessarel4, Pattern(16));
+  Programmer(kShortBound).WriteFromEditor(0, 0, *form->Tessarel4);
+  ASSERT_EQ(seams.messages, (QStringList{kNotReady, "Fail to write and varify error!"}));
   EXPECT_EQ(cursorsAtMessages, (QStringList{"normal", "normal"}));
-  EXPECT_GT(framesSeen.load(), 10);
+  const Commands commands = SentCommands();
+  EXPECT_EQ(Commands(commands.end() - 3, commands.end()), (Commands{"WD", "WD", "RD 000000 16"}));
   EXPECT_EQ(framesUnderWaitCursor.load(), framesSeen.load());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+  ASSERT_TRUE(firmware->SetSpiFlashStuckBusy(false));
+  framesSeen = framesUnderWaitCursor = 0;
+  Read("", "5000");
+  EXPECT_EQ(framesSeen.load(), 4);
+  EXPECT_EQ(framesUnderWaitCursor.load(), 4);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 

@@ -6,8 +6,11 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files_form_fixture.h"
@@ -76,6 +79,22 @@ class ConnectedFormTest : public FormTest {
     for (const plovixsim::FrameRecord& record : sim.Frames(serial))
       if (record.kind == kind) frames.push_back(record.bytes);
     return frames;
+  }
+
+  // Frames of `kind` that `matches` reach the adapter only after the
+  // library's wait for them has run out (a control write's, or a bulk send's
+  // of up to 576 bytes at the default unit), and are then dropped.
+  void HoldTooLong(const std::string& serial, plovixsim::FrameKind kind,
+                   std::function<bool(const plovixsim::Bytes&)> matches) {
+    sim.SetHook(serial,
+                [kind, matches](plovixsim::FrameKind frameKind, const plovixsim::Bytes& frame) {
+                  plovixsim::HookResult result;
+                  if (frameKind == kind && matches(frame)) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10 * DEFAULT_TIMEOUT_MS));
+                    result.action = plovixsim::HookResult::Action::kSilence;
+                  }
+                  return result;
+                });
   }
 
   NoticeSpy spy;

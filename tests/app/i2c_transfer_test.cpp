@@ -1,12 +1,9 @@
 // "Do read" and "Do write" on a plain I2C slave: the checks in their order,
 // the frames sent, and what reaches the read editor.
-#include <thread>
-
 #include "i2c_sim_fixture.h"
 
 using plovixsim::Bytes;
 using plovixsim::FrameKind;
-using plovixsim::HookResult;
 
 namespace {
 
@@ -156,14 +153,8 @@ TEST_F(I2cTransfer, AFailedWriteStopsAtTheRefusedChunk) {
 // The adapter takes the configuration too late: the library's control write
 // times out and Set reports nothing; transfers keep the stored address.
 TEST_F(I2cTransfer, ASetTheLibraryRefusesKeepsTheOldAddress) {
-  sim.SetHook(kSerial, [](FrameKind kind, const Bytes& frame) {
-    HookResult result;
-    if (kind == FrameKind::kControl && frame.size() >= 2 && frame[0] == MOD_I2C &&
-        frame[1] == SUB_SET_CONFIG) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(4 * CONTROL_WAIT_MS));
-      result.action = HookResult::Action::kSilence;
-    }
-    return result;
+  HoldTooLong(kSerial, FrameKind::kControl, [](const Bytes& frame) {
+    return frame.size() >= 2 && frame[0] == MOD_I2C && frame[1] == SUB_SET_CONFIG;
   });
   form->HexEdit1->setText("60");
   form->Button7Click();

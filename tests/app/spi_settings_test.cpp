@@ -4,7 +4,6 @@
 
 using plovixsim::Bytes;
 using plovixsim::FrameKind;
-using plovixsim::HookResult;
 
 namespace {
 
@@ -98,14 +97,8 @@ TEST_F(SpiSettings, ARateTheListDoesNotHoldIsKeptBySet) {
 TEST_F(SpiSettings, ARefusedSetShowsNothingAndTheControlsJumpBack) {
   const std::uint8_t stored = form->spiSettings->config1;
   const std::uint32_t timeouts = form->spiSettings->timeouts;
-  sim.SetHook(serial, [](FrameKind kind, const Bytes& frame) {
-    HookResult result;
-    if (kind == FrameKind::kControl && frame.size() >= 2 && frame[0] == MOD_SPI &&
-        frame[1] == SUB_SET_CONFIG) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(4 * CONTROL_WAIT_MS));
-      result.action = HookResult::Action::kSilence;
-    }
-    return result;
+  HoldTooLong(serial, FrameKind::kControl, [](const Bytes& frame) {
+    return frame.size() >= 2 && frame[0] == MOD_SPI && frame[1] == SUB_SET_CONFIG;
   });
   Set(8, 3, false, "100", "300");
   EXPECT_TRUE(seams.messages.isEmpty());

@@ -3,11 +3,9 @@
 // the AD variant (or, where a test says so, another one), the SPI sheet shown.
 // The adapter's SPI port starts wired back to itself; tests attach a flash.
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "form_sim_fixture.h"
 
@@ -36,23 +34,9 @@ class SpiPageTest : public ConnectedFormTest {
     return Frames(serial, plovixsim::FrameKind::kControl);
   }
 
-  // Makes every bulk frame that `matches` fail to be sent: the library's
-  // write wait (shortened to the least unit) runs out long before the adapter
-  // takes the frame, which it then never sees. `observe` sees every frame.
-  void RefuseFrames(std::function<bool(const plovixsim::Bytes&)> matches,
-                    std::function<void()> observe = {}) {
-    ASSERT_TRUE(TAQIO_SPISetConfig(form->deviceIndex, form->spiSettings->config1,
-                                   (form->spiSettings->timeouts & 0xFFFF) | 1u << 16));
-    sim.SetHook(serial,
-                [matches, observe](plovixsim::FrameKind kind, const plovixsim::Bytes& frame) {
-                  plovixsim::HookResult result;
-                  if (observe) observe();
-                  if (kind == plovixsim::FrameKind::kBulk && matches(frame)) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(4 * CONTROL_WAIT_MS));
-                    result.action = plovixsim::HookResult::Action::kSilence;
-                  }
-                  return result;
-                });
+  // Makes every bulk frame that `matches` fail to be sent.
+  void RefuseFrames(std::function<bool(const plovixsim::Bytes&)> matches) {
+    HoldTooLong(serial, plovixsim::FrameKind::kBulk, std::move(matches));
     sim.ClearFrames(serial);
   }
 
