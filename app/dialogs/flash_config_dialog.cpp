@@ -4,6 +4,7 @@
 
 #include <QLabel>
 
+#include "dialogs/dialog_form.h"
 #include "main_form.h"
 #include "page_controls.h"
 #include "text/text_helpers.h"
@@ -17,21 +18,14 @@ constexpr int ROW_HEIGHT = 21;
 constexpr int BUTTON_HEIGHT = 25;
 constexpr int OPCODE_LENGTH = 2;  // characters of an opcode box
 
-template <class Widget>
-Widget* Place(Widget* widget, const char* name, int x, int y, int width, int height) {
-  if (name) widget->setObjectName(QString::fromLatin1(name));
-  widget->setGeometry(x, y, width, height);
-  return widget;
-}
-
 void Label(QWidget* parent, const char* text, int x, int y, int width) {
-  Place(new QLabel(QString::fromLatin1(text), parent), nullptr, x, y, width, ROW_HEIGHT);
+  PlaceAt(new QLabel(QString::fromLatin1(text), parent), nullptr, x, y, width, ROW_HEIGHT);
 }
 
 // An opcode box with its label in front.
 THexEdit* OpcodeBox(QWidget* parent, const char* name, const char* label, int x, int y) {
   Label(parent, label, x, y, 80);
-  THexEdit* box = Place(new THexEdit(parent), name, x + 84, y, 40, ROW_HEIGHT);
+  THexEdit* box = PlaceAt(new THexEdit(parent), name, x + 84, y, 40, ROW_HEIGHT);
   box->setMaxLength(OPCODE_LENGTH);
   return box;
 }
@@ -40,7 +34,7 @@ THexEdit* OpcodeBox(QWidget* parent, const char* name, const char* label, int x,
 TDigitEdit* SizeBox(QWidget* parent, const char* name, const char* label, const char* unit,
                     int maxLength, int y) {
   Label(parent, label, 12, y, 80);
-  TDigitEdit* box = Place(new TDigitEdit(parent), name, 96, y, 60, ROW_HEIGHT);
+  TDigitEdit* box = PlaceAt(new TDigitEdit(parent), name, 96, y, 60, ROW_HEIGHT);
   box->setMaxLength(maxLength);
   Label(parent, unit, 162, y, 60);
   return box;
@@ -74,17 +68,12 @@ TForm3::TForm3(QWidget* owner, TFlashConfig* flashConfig)
 }
 
 void TForm3::BuildForm() {
-  setObjectName(QStringLiteral("Form3"));
+  SetUpDialogForm(this, "Form3", CLIENT_WIDTH, CLIENT_HEIGHT);
   setWindowTitle(QStringLiteral("SPI Flash configuration"));
-  // The owner's font and palette, which a window does not take on by itself.
-  setAttribute(Qt::WA_WindowPropagation);
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-  setFixedSize(CLIENT_WIDTH, CLIENT_HEIGHT);
   setModal(true);
 
-  GroupBox1 = Place(new QGroupBox(QStringLiteral("Flash Commnad"), this), "GroupBox1", 8, 8,
-                    CLIENT_WIDTH - 16, 184);
+  GroupBox1 = PlaceAt(new QGroupBox(QStringLiteral("Flash Commnad"), this), "GroupBox1", 8, 8,
+                      CLIENT_WIDTH - 16, 184);
   HexEdit2 = OpcodeBox(GroupBox1, "HexEdit2", "Chip Erase", 12, 22);
   HexEdit3 = OpcodeBox(GroupBox1, "HexEdit3", "Sector Erase", 12, 48);
   HexEdit4 = OpcodeBox(GroupBox1, "HexEdit4", "Enable Write", 12, 74);
@@ -96,17 +85,17 @@ void TForm3::BuildForm() {
   Edit1 = SizeBox(GroupBox1, "Edit1", "Total Size", "KBytes", 5, 128);
   Edit2 = SizeBox(GroupBox1, "Edit2", "Page Size", "Bytes", 4, 154);
 
-  GroupBox2 = Place(new QGroupBox(QStringLiteral("Flash Operation"), this), "GroupBox2", 8, 198,
-                    CLIENT_WIDTH - 16, 52);
-  CheckBox1 = Place(new QCheckBox(QStringLiteral("Erase before pragrame"), GroupBox2), "CheckBox1",
-                    12, 22, 150, ROW_HEIGHT);
-  CheckBox3 = Place(new QCheckBox(QStringLiteral("Varify after program"), GroupBox2), "CheckBox3",
-                    164, 22, 140, ROW_HEIGHT);
+  GroupBox2 = PlaceAt(new QGroupBox(QStringLiteral("Flash Operation"), this), "GroupBox2", 8, 198,
+                      CLIENT_WIDTH - 16, 52);
+  CheckBox1 = PlaceAt(new QCheckBox(QStringLiteral("Erase before pragrame"), GroupBox2),
+                      "CheckBox1", 12, 22, 150, ROW_HEIGHT);
+  CheckBox3 = PlaceAt(new QCheckBox(QStringLiteral("Varify after program"), GroupBox2), "CheckBox3",
+                      164, 22, 140, ROW_HEIGHT);
 
   Button2 =
-      Place(new QPushButton(QStringLiteral("Ok"), this), "Button2", 160, 258, 75, BUTTON_HEIGHT);
-  Button1 = Place(new QPushButton(QStringLiteral("Cancel"), this), "Button1", 245, 258, 75,
-                  BUTTON_HEIGHT);
+      PlaceAt(new QPushButton(QStringLiteral("Ok"), this), "Button2", 160, 258, 75, BUTTON_HEIGHT);
+  Button1 = PlaceAt(new QPushButton(QStringLiteral("Cancel"), this), "Button1", 245, 258, 75,
+                    BUTTON_HEIGHT);
 }
 
 void TForm3::FormCreate() {

@@ -2,12 +2,12 @@
 // of "Ok" and what it stores, "Cancel", and its opening from "Config".
 #include "dialogs/flash_config_dialog.h"
 
-#include <QCoreApplication>
-#include <QTimer>
 #include <cstring>
+#include <functional>
 
 #include "files_form_fixture.h"
 #include "layout_check.h"
+#include "modal_dialog.h"
 
 namespace {
 
@@ -161,22 +161,16 @@ TEST_F(FlashConfigDialog, RefusedEntriesStoreNothingAndKeepTheDialogOpen) {
 // "Config" opens the dialog modally over the window's own record.
 class ConfigButton : public FormTest {
  protected:
-  // Presses "Config"; `act` runs on the open dialog, which it must close.
+  // Presses "Config"; `act` runs on the open dialog, which is closed after it.
   void PressConfig(const std::function<void(TForm3&)>& act) {
-    bool ran = false;
-    QTimer::singleShot(0, form.get(), [&] {
-      auto* dialog = qobject_cast<TForm3*>(QApplication::activeModalWidget());
-      ASSERT_NE(dialog, nullptr);
-      EXPECT_EQ(dialog->parentWidget(), form.get());
-      EXPECT_EQ(dialog->flashConfig, &form->flashConfig);
-      ran = true;
-      act(*dialog);
-      // A dialog left open would block the test; close it.
-      if (dialog->isVisible()) dialog->reject();
-    });
-    form->Button43->click();
-    EXPECT_TRUE(ran);
-    EXPECT_EQ(form->findChildren<TForm3*>().size(), 0) << "the dialog is deleted when it closes";
+    const ModalRun run = RunModal<TForm3>([this] { form->Button43->click(); },
+                                          [&](TForm3& dialog) {
+                                            EXPECT_EQ(dialog.parentWidget(), form.get());
+                                            EXPECT_EQ(dialog.flashConfig, &form->flashConfig);
+                                            act(dialog);
+                                          });
+    EXPECT_TRUE(run.shown);
+    EXPECT_TRUE(run.deleted);
   }
 };
 
