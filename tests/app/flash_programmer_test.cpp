@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 #include "flash_sim_fixture.h"
 
@@ -309,17 +310,22 @@ TEST_F(FlashProgramming, AChipThatStaysBusyEndsEachPathAtTheBound) {
 // The window shows the wait cursor while the flash works, the normal one over
 // its message boxes, also in the middle of a path, and afterwards.
 TEST_F(FlashProgramming, AWaitCursorShowsWhileTheFlashWorks) {
-  std::atomic<int> framesSeen{0}, framesUnderWaitCursor{0};
-  sim.SetHook(serial, [&](FrameKind, const Bytes&) {
+  // Shared, as the hook and the recorder outlive this body.
+  struct Seen {
+    std::atomic<int> frames{0};
+    std::atomic<int> framesUnderWaitCursor{0};
+    QStringList cursorsAtMessages;  // window thread only
+  };
+  const auto seen = std::make_shared<Seen>();
+  sim.SetHook(serial, [seen](FrameKind, const Bytes&) {
     // The window's thread waits in the library while the adapter takes a frame.
     const QCursor* cursor = QGuiApplication::overrideCursor();
-    ++framesSeen;
-    if (cursor && cursor->shape() == Qt::WaitCursor) ++framesUnderWaitCursor;
+    ++seen->frames;
+    if (cursor && cursor->shape() == Qt::WaitCursor) ++seen->framesUnderWaitCursor;
     return HookResult{};
   });
-  QStringList cursorsAtMessages;
-  seams.onMessage = [&](const QString&) {
-    cursorsAtMessages << (QGuiApplication::overrideCursor() ? "wait" : "normal");
+  seams.onMessage = [seen](const QString&) {
+    seen->cursorsAtMessages << (QGuiApplication::overrideCursor() ? "wait" : "normal");
   };
   // The erase's wait ends at its bound with a message; write disables and
   // the read back follow it.
@@ -327,17 +333,18 @@ TEST_F(FlashProgramming, AWaitCursorShowsWhileTheFlashWorks) {
   Put(form->Tessarel4, Pattern(16));
   Programmer(kShortBound).WriteFromEditor(0, 0, *form->Tessarel4);
   ASSERT_EQ(seams.messages, (QStringList{kNotReady, "Fail to write and varify error!"}));
-  EXPECT_EQ(cursorsAtMessages, (QStringList{"normal", "normal"}));
+  EXPECT_EQ(seen->cursorsAtMessages, (QStringList{"normal", "normal"}));
   const Commands commands = SentCommands();
   EXPECT_EQ(Commands(commands.end() - 3, commands.end()), (Commands{"WD", "WD", "RD 000000 16"}));
-  EXPECT_EQ(framesUnderWaitCursor.load(), framesSeen.load());
+  EXPECT_EQ(seen->framesUnderWaitCursor.load(), seen->frames.load());
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
   ASSERT_TRUE(firmware->SetSpiFlashStuckBusy(false));
-  framesSeen = framesUnderWaitCursor = 0;
+  seen->frames = 0;
+  seen->framesUnderWaitCursor = 0;
   Read("", "5000");
-  EXPECT_EQ(framesSeen.load(), 4);
-  EXPECT_EQ(framesUnderWaitCursor.load(), 4);
+  EXPECT_EQ(seen->frames.load(), 4);
+  EXPECT_EQ(seen->framesUnderWaitCursor.load(), 4);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
