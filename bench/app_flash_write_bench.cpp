@@ -33,6 +33,7 @@ std::vector<bench::RawExchange> exchanges;  // those of one write path, in order
 class BenchSeams final : public UiSeams {
  public:
   void ShowMessage(const QString& text) override { messages << text; }
+  bool AskYesNo(const QString&) override { return false; }
   std::optional<QString> RunFileDialog(QWidget*, const FileDialogRequest&) override {
     return std::nullopt;
   }
