@@ -1,14 +1,14 @@
 #include "files/hex_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "files/load_file.h"
 #include "text/text_helpers.h"
 
 namespace {
@@ -164,21 +164,23 @@ void ClearHexRecords(HexRecordList& records) { records.Clear(); }
 
 bool LoadHexFile(const std::string& fileName, HexRecordList& records, HexImage& image,
                  std::string& message) {
-  struct stat info {};
-  if (::stat(fileName.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) {
-    message = fileName + " no exist!";
-    return false;
-  }
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    message = "Cannot open file " + fileName + ": " + SystemReason(errno);
-    return false;
+  int fd = -1;
+  std::uint64_t size = 0;
+  switch (OpenLoadFile(fileName, fd, size, message)) {
+    case LoadOpen::Opened:
+      break;
+    case LoadOpen::Missing:
+      message = fileName + " no exist!";
+      return false;
+    case LoadOpen::NotRegular:
+    case LoadOpen::Failed:
+      return false;
   }
 
   ClearHexRecords(records);
-  // Every record takes at least 11 characters of the file.
-  if (S_ISREG(info.st_mode) && info.st_size > 0)
-    records.Reserve(static_cast<std::size_t>(info.st_size) / 11 + 1);
+  // Every record takes at least 11 characters of the file; the room is
+  // bounded, since a large file may well be refused at its first line.
+  records.Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size / 11, HEX_IMAGE_MAX_SIZE)));
 
   HexLoad load(records);
   std::vector<char> chunk(READ_CHUNK);
@@ -207,6 +209,11 @@ bool LoadHexFile(const std::string& fileName, HexRecordList& records, HexImage& 
       const char* cr = static_cast<const char*>(std::memchr(from, '\r', untilLf));
       const std::size_t stop =
           pos + (cr != nullptr ? static_cast<std::size_t>(cr - from) : untilLf);
+      if (carry.size() + (stop - pos) > HEX_LINE_MAX_LENGTH) {
+        load.message = "File format error!";
+        failed = true;
+        break;
+      }
       if (stop == text.size()) {
         carry.append(text.substr(pos));
         break;

@@ -30,9 +30,11 @@ bool ParseHexLine(std::string_view line, THexRecord& record);
 void ClearHexRecords(HexRecordList& records);
 
 // Reads the HEX file `fileName` (a local 8-bit path) into `records` and, on
-// true, gives `image`, the HEX image from address 0. On false `image` is
-// untouched and `message` holds the text to show: "<name> no exist!",
-// "File format error!", or why the image is refused or the file unreadable.
+// true, gives `image`, the HEX image from address 0. Only a regular file is
+// read, and the open never waits. On false `image` is untouched and `message`
+// holds the text to show: "<name> no exist!", "File format error!" (also for
+// a line longer than HEX_LINE_MAX_LENGTH), or why the file or the image is
+// refused or the file unreadable.
 // The records parsed before a failure stay in `records` until the next load.
 bool LoadHexFile(const std::string& fileName, HexRecordList& records, HexImage& image,
                  std::string& message);

@@ -11,6 +11,9 @@ inline constexpr std::uint8_t HEX_RECORD_END = 0x01;
 inline constexpr std::uint8_t HEX_RECORD_SEGMENT = 0x02;
 inline constexpr std::uint8_t HEX_RECORD_LINEAR = 0x04;
 inline constexpr std::size_t HEX_RECORD_MAX_DATA = 128;
+// The longest record: an end record whose byte count says 255, ':' and 260
+// digit pairs. A longer line is a format error, whatever follows its checksum.
+inline constexpr std::size_t HEX_LINE_MAX_LENGTH = 1 + 2 * (1 + 2 + 1 + 255 + 1);
 
 // Largest image a load builds: the reach of the flash programmer's 24-bit
 // addresses. Larger images are refused before anything is allocated.

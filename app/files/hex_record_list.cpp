@@ -49,7 +49,8 @@ THexRecord HexRecordList::At(std::size_t index) const {
   record.byteCount = counts_[index];
   const std::uint8_t* data =
       inPlace_ ? inPlace_->data() + record.address : bytes_.data() + offsets_[index];
-  std::memcpy(record.dataBytes, data, record.byteCount);
+  // A record may hold no bytes, and an empty store has no data pointer.
+  if (record.byteCount > 0) std::memcpy(record.dataBytes, data, record.byteCount);
   record.recordType = HEX_RECORD_DATA;
   return record;
 }
@@ -68,8 +69,10 @@ HexImage HexRecordList::Image() const {
   try {
     auto image = std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(highestEnd_),
                                                              std::uint8_t{0xFF});
-    for (std::size_t i = 0; i < addresses_.size(); ++i)
-      std::memcpy(image->data() + addresses_[i], bytes_.data() + offsets_[i], counts_[i]);
+    for (std::size_t i = 0; i < addresses_.size(); ++i) {
+      if (counts_[i] > 0)
+        std::memcpy(image->data() + addresses_[i], bytes_.data() + offsets_[i], counts_[i]);
+    }
     return image;
   } catch (const std::bad_alloc&) {
     return nullptr;

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include "files/load_file.h"
+
 namespace {
 
 std::string Reason(const char* what, const std::string& fileName, int error) {
@@ -64,19 +66,22 @@ bool WriteRawFile(const std::string& fileName, const std::uint8_t* data, std::si
 
 RawReadResult ReadRawFile(const std::string& fileName, std::vector<std::uint8_t>& data,
                           std::string& reason) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return RawReadResult::CannotOpen;
-  // A directory opens on this system but is no file to read.
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    return RawReadResult::CannotOpen;
+  int fd = -1;
+  std::uint64_t length = 0;
+  switch (OpenLoadFile(fileName, fd, length, reason)) {
+    case LoadOpen::Opened:
+      break;
+    case LoadOpen::Missing:
+    case LoadOpen::Failed:
+      return RawReadResult::CannotOpen;
+    case LoadOpen::NotRegular:
+      return RawReadResult::Failed;
   }
-  const off_t length = ::lseek(fd, 0, SEEK_END);
-  if (length < 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
-    const int error = errno;
+  if (length > RAW_FILE_MAX_SIZE) {
     ::close(fd);
-    reason = Reason("Cannot read file", fileName, error);
+    reason = "Cannot load " + fileName + ": " + std::to_string(length) + " bytes, at most " +
+             std::to_string(RAW_FILE_MAX_SIZE) + " bytes (" +
+             std::to_string(RAW_FILE_MAX_SIZE >> 20) + " MiB) can be loaded!";
     return RawReadResult::Failed;
   }
   std::vector<std::uint8_t> bytes;

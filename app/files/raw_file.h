@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "files/hex_record.h"
+
+// Largest raw file a load reads: the same bound as a HEX image, the largest
+// image the pages can write.
+inline constexpr std::uint32_t RAW_FILE_MAX_SIZE = HEX_IMAGE_MAX_SIZE;
+
 // How a whole-file write ended.
 struct FileWriteResult {
   int error = 0;         // the system's error number; 0 when every byte was written
@@ -27,9 +33,11 @@ bool WriteRawFile(const std::string& fileName, const std::uint8_t* data, std::si
 enum class RawReadResult {
   Read,        // `data` holds the whole file
   CannotOpen,  // the file cannot be opened for reading
-  Failed,      // opened, but not read whole; `reason` says why
+  Failed,      // refused or not read whole; `reason` names the file and why
 };
 
-// Reads the whole file. On anything but Read `data` is untouched.
+// Reads the whole file. Only a regular file of at most RAW_FILE_MAX_SIZE
+// bytes is read: anything else is refused before a byte is read, and the
+// open never waits. On anything but Read `data` is untouched.
 RawReadResult ReadRawFile(const std::string& fileName, std::vector<std::uint8_t>& data,
                           std::string& reason);

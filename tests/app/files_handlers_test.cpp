@@ -1,6 +1,7 @@
 // "Clean", "Save as" and "Load from" on the real window: the editor chosen by
 // the active sheet, the file names used, the messages shown.
 #include <QFile>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -173,12 +174,27 @@ TEST_F(DataFileHandlers, AFailedLoadLeavesTheWriteEditorUnchanged) {
     QString message;
   };
   const QString bad = QString::fromStdString(DataFile("bad_checksum.hex"));
-  const Case cases[] = {
+  const QString over = InWorkDir("over.bin");
+  WriteFile(over, "");
+  std::filesystem::resize_file(QFile::encodeName(over).toStdString(), (16u << 20) + 1);
+  WriteFile(InWorkDir("long.hex"), ":010000005AA5" + std::string(600, ' ') + "\n");
+  std::vector<Case> cases = {
       {InWorkDir("absent.bin"), "The file no exist!"},
       {InWorkDir("absent.hex"), InWorkDir("absent.hex") + " no exist!"},
       {bad, "File format error!"},
       {QString::fromStdString(DataFile("only_end_record.hex")), "File format error!"},
+      {InWorkDir("long.hex"), "File format error!"},
+      {over, "Cannot load " + over +
+                 ": 16777217 bytes, at most 16777216 bytes (16 MiB) can be "
+                 "loaded!"},
   };
+  if (std::filesystem::exists("/dev/zero")) {
+    const QString zero = InWorkDir("zero.hex");
+    std::filesystem::create_symlink("/dev/zero", QFile::encodeName(zero).toStdString());
+    cases.push_back({zero, "Cannot load " + zero + ": a character device, not a regular file!"});
+    cases.push_back(
+        {"/dev/zero", "Cannot load /dev/zero: a character device, not a regular file!"});
+  }
   Put(form->Tessarel2, SAMPLE);
   for (const Case& c : cases) {
     seams.messages.clear();

@@ -1,15 +1,18 @@
 // The Intel HEX loader: record parsing, base addresses, the image from
 // address 0, and the files it refuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "files/hex_file.h"
 #include "hex_record_line.h"
+#include "unblocking_load.h"
 
 namespace {
 
@@ -239,6 +242,82 @@ TEST(LoadHexFile, RefusesARecordRunningPastTheAddressRange) {
   const Loaded loaded = Load(WriteText("wrap.hex", text));
   EXPECT_FALSE(loaded.ok);
   EXPECT_EQ(loaded.message, "File format error!");
+}
+
+TEST(LoadHexFile, RefusesAnythingButARegularFileWithoutWaiting) {
+  ASSERT_EQ(::mkfifo("pipe.hex", 0600), 0);
+  struct Case {
+    std::string name;
+    const char* kind;
+  };
+  std::vector<Case> cases = {{"pipe.hex", "a FIFO"}};
+  if (std::filesystem::exists("/dev/zero")) {
+    std::filesystem::create_symlink("/dev/zero", "zero.hex");
+    cases.push_back({"zero.hex", "a character device"});
+  }
+  const HexImage earlier = std::make_shared<const std::vector<std::uint8_t>>(3, 1);
+  for (const Case& c : cases) {
+    HexImage image = earlier;
+    std::string message;
+    HexRecordList records;
+    const bool loaded = LoadWithoutBlockingOn(
+        "pipe.hex", [&] { return LoadHexFile(c.name, records, image, message); });
+    EXPECT_FALSE(loaded) << c.name;
+    EXPECT_EQ(message, "Cannot load " + c.name + ": " + c.kind + ", not a regular file!");
+    EXPECT_EQ(image, earlier) << c.name;
+  }
+}
+
+// Characters after the checksum are ignored, but no line may be longer than
+// the longest record: an end record whose byte count says 255.
+TEST(LoadHexFile, RefusesALineLongerThanTheLongestRecord) {
+  const std::string data = Record(0, 0, {0x5A});
+  const std::string longestEnd = Record(1, 0, std::vector<std::uint8_t>(255, 0));
+  ASSERT_EQ(longestEnd.size(), HEX_LINE_MAX_LENGTH);
+  struct Case {
+    const char* what;
+    std::string text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"the longest record", data + "\n" + longestEnd + "\n", true},
+      {"trailing characters up to the limit",
+       data + std::string(HEX_LINE_MAX_LENGTH - data.size(), ' ') + "\n", true},
+      {"one character more", data + std::string(HEX_LINE_MAX_LENGTH + 1 - data.size(), ' '), false},
+      {"a line running across reads", data + std::string(3u << 20, '0') + "\n", false},
+  };
+  for (const Case& c : cases) {
+    const Loaded loaded = Load(WriteText("long.hex", c.text));
+    EXPECT_EQ(loaded.ok, c.ok) << c.what << ": " << loaded.message;
+    if (c.ok) {
+      EXPECT_EQ(loaded.image, std::vector<std::uint8_t>{0x5A}) << c.what;
+    } else {
+      EXPECT_EQ(loaded.message, "File format error!") << c.what;
+    }
+  }
+}
+
+// A sparse file costs no disk space; reading it whole would cost a
+// terabyte of memory.
+TEST(LoadHexFile, RefusesAHugeFileWithoutLineBreaksAtOnce) {
+  std::ofstream("huge.hex").close();
+  std::error_code error;
+  std::filesystem::resize_file("huge.hex", 1ull << 40, error);
+  if (error) GTEST_SKIP() << "no sparse file of 1 TiB here: " << error.message();
+  const Loaded loaded = Load("huge.hex");
+  EXPECT_FALSE(loaded.ok);
+  EXPECT_EQ(loaded.message, "File format error!");
+}
+
+// A data record may hold no bytes; it still counts for the image's end.
+TEST(LoadHexFile, TakesDataRecordsWithoutBytes) {
+  HexRecordList records;
+  const Loaded loaded = Load(WriteText("empty.hex", ":00000100FF\n:0000000000\n"), records);
+  ASSERT_TRUE(loaded.ok) << loaded.message;
+  EXPECT_EQ(loaded.image, std::vector<std::uint8_t>{0xFF});
+  ASSERT_EQ(records.Count(), 2u);
+  EXPECT_EQ(records.At(0).address, 1u);
+  EXPECT_EQ(records.At(1).byteCount, 0);
 }
 
 TEST(ParseHexLine, ReadsEachRecordType) {

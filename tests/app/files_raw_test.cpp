@@ -2,6 +2,7 @@
 // leave everything as it was.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "files/raw_file.h"
+#include "unblocking_load.h"
 
 namespace {
 
@@ -64,4 +66,58 @@ TEST(RawFile, AFileThatCannotBeOpenedLeavesTheBufferAlone) {
   EXPECT_EQ(ReadRawFile("absent.bin", read, reason), RawReadResult::CannotOpen);
   EXPECT_EQ(ReadRawFile("folder", read, reason), RawReadResult::CannotOpen);
   EXPECT_EQ(read, (std::vector<std::uint8_t>{7, 7}));
+}
+
+TEST(RawFile, RefusesAnythingButARegularFileWithoutWaiting) {
+  ASSERT_EQ(::mkfifo("pipe.bin", 0600), 0);
+  struct Case {
+    std::string name;
+    const char* kind;
+  };
+  std::vector<Case> cases = {{"pipe.bin", "a FIFO"}};
+  if (std::filesystem::exists("/dev/zero")) {
+    std::filesystem::create_symlink("/dev/zero", "zero.bin");
+    cases.push_back({"zero.bin", "a character device"});
+    cases.push_back({"/dev/zero", "a character device"});
+  }
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> read = {7, 7};
+    std::string reason;
+    const RawReadResult result =
+        LoadWithoutBlockingOn("pipe.bin", [&] { return ReadRawFile(c.name, read, reason); });
+    EXPECT_EQ(result, RawReadResult::Failed) << c.name;
+    EXPECT_EQ(reason, "Cannot load " + c.name + ": " + c.kind + ", not a regular file!");
+    EXPECT_EQ(read, (std::vector<std::uint8_t>{7, 7})) << c.name;
+  }
+}
+
+// Sparse files: their length costs no disk space, only reading them would
+// cost memory and time.
+TEST(RawFile, RefusesAFileLargerThanTheLargestImageBeforeReading) {
+  struct Case {
+    const char* name;
+    std::uintmax_t size;
+    bool read;
+  };
+  const Case cases[] = {
+      {"limit.bin", RAW_FILE_MAX_SIZE, true},
+      {"over.bin", RAW_FILE_MAX_SIZE + 1ull, false},
+      {"huge.bin", 3ull << 30, false},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(c.name).close();
+    std::filesystem::resize_file(c.name, c.size);
+    std::vector<std::uint8_t> read = {7, 7};
+    std::string reason;
+    const RawReadResult result = ReadRawFile(c.name, read, reason);
+    if (c.read) {
+      EXPECT_EQ(result, RawReadResult::Read) << c.name << ": " << reason;
+      EXPECT_EQ(read.size(), c.size) << c.name;
+      continue;
+    }
+    EXPECT_EQ(result, RawReadResult::Failed) << c.name;
+    EXPECT_EQ(reason, "Cannot load " + std::string(c.name) + ": " + std::to_string(c.size) +
+                          " bytes, at most 16777216 bytes (16 MiB) can be loaded!");
+    EXPECT_EQ(read, (std::vector<std::uint8_t>{7, 7})) << c.name;
+  }
 }
