@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "files/load_file.h"
 #include "text/text_helpers.h"
@@ -183,12 +184,16 @@ bool LoadHexFile(const std::string& fileName, HexRecordList& records, HexImage& 
   records.Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size / 11, HEX_IMAGE_MAX_SIZE)));
 
   HexLoad load(records);
-  std::vector<char> chunk(READ_CHUNK);
+  // A small file needs no full chunk; one byte more than its size sees the
+  // end of the file in the first read.
+  const std::size_t chunkSize =
+      static_cast<std::size_t>(std::min<std::uint64_t>(READ_CHUNK, size + 1));
+  const std::unique_ptr<char[]> chunk(new char[chunkSize]);
   std::string carry;  // the start of a line cut by the end of a chunk
   bool failed = false;
   bool pendingCr = false;  // the previous chunk ended in CR: a following LF closes nothing
   for (;;) {
-    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    const ssize_t got = ::read(fd, chunk.get(), chunkSize);
     if (got < 0) {
       if (errno == EINTR) continue;
       message = "Cannot read file " + fileName + ": " + SystemReason(errno);
@@ -196,7 +201,7 @@ bool LoadHexFile(const std::string& fileName, HexRecordList& records, HexImage& 
       break;
     }
     if (got == 0) break;
-    std::string_view text(chunk.data(), static_cast<std::size_t>(got));
+    std::string_view text(chunk.get(), static_cast<std::size_t>(got));
     std::size_t pos = 0;
     if (pendingCr && text.front() == '\n') pos = 1;
     pendingCr = false;
