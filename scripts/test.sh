@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what is needed, builds, and runs every test twice: a normal build
 # and an AddressSanitizer + UndefinedBehaviorSanitizer build. The threaded
-# library and simulator tests then run a third time under ThreadSanitizer.
+# library and simulator tests then run a third time under ThreadSanitizer,
+# and the fuzz targets run briefly on their seed corpora (tests/fuzz).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -15,3 +16,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs"
 
 "$root/scripts/test-tsan.sh"
+
+# The fuzz targets need clang, which install-deps.sh installs.
+if command -v clang++ >/dev/null 2>&1; then
+  "$root/scripts/test-fuzz.sh"
+fi
