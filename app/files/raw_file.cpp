@@ -36,12 +36,21 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, int& error) {
 FileWriteResult WriteFileBytes(const std::string& fileName, const std::uint8_t* data,
                                std::size_t size) {
   FileWriteResult result;
-  const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Non-blocking, so a FIFO that nobody reads fails here instead of holding
+  // the window; the writes then block as usual.
+  const int fd = ::open(fileName.c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
     result.error = errno;
     return result;
   }
   result.created = true;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    result.error = errno;
+    ::close(fd);
+    return result;
+  }
   // Only a regular file that this save cut short is removed; devices and
   // the like are left as they are.
   struct stat info {};

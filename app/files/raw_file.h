@@ -20,6 +20,7 @@ struct FileWriteResult {
 
 // Creates (or replaces) `fileName` and writes `size` bytes. A regular file
 // that a failure left partly written is removed; devices and the like stay.
+// A FIFO that nobody reads fails at once: the write never waits for a reader.
 FileWriteResult WriteFileBytes(const std::string& fileName, const std::uint8_t* data,
                                std::size_t size);
 

@@ -121,3 +121,15 @@ TEST(RawFile, RefusesAFileLargerThanTheLargestImageBeforeReading) {
     EXPECT_EQ(read, (std::vector<std::uint8_t>{7, 7})) << c.name;
   }
 }
+
+// A FIFO that nobody reads would hold the save in open() for good.
+TEST(RawFile, ASaveToAFifoWithoutReaderFailsAtOnce) {
+  ASSERT_EQ(::mkfifo("pipe.bin", 0600), 0);
+  const std::uint8_t byte = 1;
+  std::string reason;
+  const bool saved =
+      LoadWithoutBlockingOn("pipe.bin", [&] { return WriteRawFile("pipe.bin", &byte, 1, reason); });
+  EXPECT_FALSE(saved);
+  EXPECT_NE(reason.find("pipe.bin"), std::string::npos) << reason;
+  EXPECT_TRUE(std::filesystem::exists("pipe.bin"));
+}
