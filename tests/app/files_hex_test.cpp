@@ -1,7 +1,6 @@
 // The Intel HEX loader: record parsing, base addresses, the image from
 // address 0, and the files it refuses.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +11,7 @@
 
 #include "files/hex_file.h"
 #include "hex_record_line.h"
-#include "unblocking_load.h"
+#include "special_files.h"
 
 namespace {
 
@@ -245,18 +244,8 @@ TEST(LoadHexFile, RefusesARecordRunningPastTheAddressRange) {
 }
 
 TEST(LoadHexFile, RefusesAnythingButARegularFileWithoutWaiting) {
-  ASSERT_EQ(::mkfifo("pipe.hex", 0600), 0);
-  struct Case {
-    std::string name;
-    const char* kind;
-  };
-  std::vector<Case> cases = {{"pipe.hex", "a FIFO"}};
-  if (std::filesystem::exists("/dev/zero")) {
-    std::filesystem::create_symlink("/dev/zero", "zero.hex");
-    cases.push_back({"zero.hex", "a character device"});
-  }
   const HexImage earlier = std::make_shared<const std::vector<std::uint8_t>>(3, 1);
-  for (const Case& c : cases) {
+  for (const SpecialFile& c : MakeSpecialFiles(".hex")) {
     HexImage image = earlier;
     std::string message;
     HexRecordList records;

@@ -2,7 +2,6 @@
 // leave everything as it was.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,7 +10,7 @@
 #include <vector>
 
 #include "files/raw_file.h"
-#include "unblocking_load.h"
+#include "special_files.h"
 
 namespace {
 
@@ -69,18 +68,9 @@ TEST(RawFile, AFileThatCannotBeOpenedLeavesTheBufferAlone) {
 }
 
 TEST(RawFile, RefusesAnythingButARegularFileWithoutWaiting) {
-  ASSERT_EQ(::mkfifo("pipe.bin", 0600), 0);
-  struct Case {
-    std::string name;
-    const char* kind;
-  };
-  std::vector<Case> cases = {{"pipe.bin", "a FIFO"}};
-  if (std::filesystem::exists("/dev/zero")) {
-    std::filesystem::create_symlink("/dev/zero", "zero.bin");
-    cases.push_back({"zero.bin", "a character device"});
-    cases.push_back({"/dev/zero", "a character device"});
-  }
-  for (const Case& c : cases) {
+  std::vector<SpecialFile> files = MakeSpecialFiles(".bin");
+  if (files.size() > 1) files.push_back({"/dev/zero", "a character device"});
+  for (const SpecialFile& c : files) {
     std::vector<std::uint8_t> read = {7, 7};
     std::string reason;
     const RawReadResult result =
