@@ -270,9 +270,10 @@ void RemoveWorkDir() { std::filesystem::remove_all(workDir); }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/plovix-hex-fuzz.XXXXXX";
+  // In the working directory, which run-fuzz.sh removes also after a crash.
+  char dir[] = "hex-fuzz.XXXXXX";
   if (::mkdtemp(dir) == nullptr) std::abort();
-  workDir = dir;
+  workDir = std::filesystem::absolute(dir).string();
   std::atexit(RemoveWorkDir);
   return 0;
 }

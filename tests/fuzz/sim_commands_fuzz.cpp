@@ -55,9 +55,11 @@ void RemoveWorkDir() { std::filesystem::remove_all(workDir); }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/plovix-sim-fuzz.XXXXXX";
-  if (::mkdtemp(dir) == nullptr || ::chdir(dir) != 0) std::abort();
-  workDir = dir;
+  // In the working directory, which run-fuzz.sh removes also after a crash.
+  char dir[] = "sim-fuzz.XXXXXX";
+  if (::mkdtemp(dir) == nullptr) std::abort();
+  workDir = std::filesystem::absolute(dir).string();
+  if (::chdir(workDir.c_str()) != 0) std::abort();
   std::filesystem::create_directory(workDir + "/dev");
   std::filesystem::permissions(workDir + "/dev", std::filesystem::perms::owner_all);
   std::atexit(RemoveWorkDir);
