@@ -229,6 +229,11 @@ bool WriteFile(Handle handle, const void* data, std::uint32_t length, Overlapped
 // the adapter ends it, as any request. `*count` is set to 0.
 bool ReadFile(Handle handle, void* buffer, std::uint32_t length, std::uint32_t* count,
               Overlapped* overlapped);
+// Discards the data pipe's answers that have reached this side and that no
+// read has taken, as a driver's pipe flush does; a read that waits stays
+// waiting, and an answer arriving later is queued as usual. Does not block.
+// False with kErrorInvalidHandle for a value that is no open handle.
+bool FlushPipe(Handle handle);
 // The outcome of an ended request: true when it succeeded, with `*count` its
 // byte count; false with LastError() set. With `wait`, blocks until the
 // request has ended; without, fails with kErrorIoPending while it runs.

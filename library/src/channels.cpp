@@ -110,6 +110,9 @@ bool ORV_Tx(platform::Handle handle, const std::uint8_t* frame, std::uint32_t le
     std::uint32_t error = platform::kErrorNotEnoughMemory;
     bool completed = false;
     if (io.HasEvent()) {
+      // An answer still queued from an earlier exchange (one that came after
+      // its read gave up) is dropped, so it is never taken for this frame's.
+      platform::FlushPipe(handle);
       completed = platform::WriteFile(handle, frame, length, io.overlapped());
       error = platform::LastError();
     }

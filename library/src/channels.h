@@ -5,7 +5,8 @@
 // waits CONTROL_WAIT_MS. Bulk channel: a request frame is written to the
 // data pipe and one answer frame is read from it; each waits
 // unit * (length / 64 + 1) ms. A wait that runs out cancels the request and
-// waits until it has ended before anything is released.
+// waits until it has ended before anything is released. A bulk send first
+// drops the answers still queued in the pipe.
 //
 // Reply frame: [module echo, data..., check], check = 256 - module, so that
 // byte 0 + byte n-1 == 256. The check covers no data byte.

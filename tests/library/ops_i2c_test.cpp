@@ -118,6 +118,25 @@ TEST_F(I2cOps, ReceiveWaitsWithTheStoredReadUnit) {
   LetLateAnswerArrive(600);
 }
 
+// The answer to a read that gave up waiting arrives while nothing reads; the
+// next read drops it before it sends, and takes its own register's bytes.
+TEST_F(I2cOps, AnAnswerThatCameTooLateIsNeverTakenForTheNextRead) {
+  ASSERT_TRUE(firmware->AttachRegisterSlave(kRegisters));
+  ASSERT_TRUE(firmware->SetI2cContents(kRegisters, 0x00, {0x11, 0x22}));
+  ASSERT_TRUE(firmware->SetI2cContents(kRegisters, 0x40, {0x33, 0x44}));
+  ASSERT_TRUE(TAQIO_I2cSetConfig(index, kRegisters, 0, (200u << 16) | 20u));
+  Fault(MOD_I2C, FaultKind::kLate, 300);
+  const std::uint8_t first[] = {0x00};
+  std::uint8_t buffer[2] = {0xEE, 0xEE};
+  EXPECT_FALSE(TAQIO_I2cRead(index, kRegisters, first, 1, buffer, 2));
+  ASSERT_TRUE(WaitUntil([this] { return sim.HeldAnswers(kSerial) == 0; }));
+
+  ASSERT_TRUE(TAQIO_I2cSetConfig(index, kRegisters, 0, (200u << 16) | 5000u));
+  const std::uint8_t second[] = {0x40};
+  ASSERT_TRUE(TAQIO_I2cRead(index, kRegisters, second, 1, buffer, 2));
+  EXPECT_EQ(Bytes(buffer, buffer + 2), (Bytes{0x33, 0x44}));
+}
+
 TEST_F(I2cOps, LateAnswerWithinTheReadUnitIsTaken) {
   ASSERT_TRUE(firmware->AttachRegisterSlave(kRegisters));
   ASSERT_TRUE(firmware->SetI2cContents(kRegisters, 0, {0x77}));

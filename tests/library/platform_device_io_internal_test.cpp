@@ -134,6 +134,40 @@ TEST_F(DeviceIo, WaitingReadsTakeTheAnswersInOrder) {
   }
 }
 
+// The flush drops what is queued; a read already waiting is not ended by it
+// and takes the next answer.
+TEST_F(DeviceIo, FlushDropsQueuedAnswersAndLeavesAWaitingRead) {
+  sim.SetHook(kSerial, [](FrameKind, const Bytes& frame) {
+    HookResult result;
+    result.action = HookResult::Action::kReplace;
+    result.answer = {0x82, frame.back(), 0x7E};
+    return result;
+  });
+  std::uint32_t count = 0;
+  std::uint32_t error = 0;
+  auto write = [&](std::uint8_t n) {
+    const std::uint8_t frame[] = {0x82, 0x10, 0, 0, n};
+    Request request;
+    ASSERT_TRUE(StartedPending(pf::WriteFile(handle, frame, sizeof(frame), request.get())));
+    ASSERT_TRUE(request.Result(handle, &count, &error)) << error;
+  };
+  write(1);
+  write(2);
+  ASSERT_TRUE(pf::FlushPipe(handle));
+
+  std::uint8_t answer[3] = {};
+  Request read;
+  ASSERT_TRUE(StartedPending(pf::ReadFile(handle, answer, sizeof(answer), nullptr, read.get())));
+  EXPECT_FALSE(read.Signalled(0));
+  ASSERT_TRUE(pf::FlushPipe(handle));
+  write(3);
+  ASSERT_TRUE(read.Result(handle, &count, &error)) << error;
+  EXPECT_EQ(Bytes(answer, answer + count), (Bytes{0x82, 3, 0x7E}));
+
+  EXPECT_FALSE(pf::FlushPipe(pf::kInvalidHandle));
+  EXPECT_EQ(pf::LastError(), pf::kErrorInvalidHandle);
+}
+
 TEST_F(DeviceIo, ClosingTheHandleEndsAWaitingRead) {
   std::uint8_t answer[4] = {};
   Request read;

@@ -480,6 +480,17 @@ bool ReadFile(Handle handle, void* buffer, std::uint32_t length, std::uint32_t* 
   return false;
 }
 
+bool FlushPipe(Handle handle) {
+  const auto connection = FindConnection(handle);
+  if (!connection) {
+    posix::SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(Io().mutex);
+  connection->answers.clear();
+  return true;
+}
+
 bool GetOverlappedResult(Handle, Overlapped* overlapped, std::uint32_t* count, bool wait) {
   if (overlapped == nullptr) {
     posix::SetLastError(kErrorInvalidParameter);

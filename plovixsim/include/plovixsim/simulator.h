@@ -112,6 +112,9 @@ class Simulator {
                    std::uint32_t delayMs = 0);
   // Installs (or, with an empty function, removes) the adapter's hook.
   void SetHook(const std::string& serial, FrameHook hook);
+  // Answers and control replies that a fault or hook still holds back; a
+  // held answer has reached the host once this no longer counts it.
+  std::size_t HeldAnswers(const std::string& serial) const;
 
   // Unplugs everything and stops every thread of the simulator.
   void Shutdown();

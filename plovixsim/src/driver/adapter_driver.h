@@ -70,6 +70,7 @@ class AdapterDriver {
   void ClearFrames();
   void InjectFault(std::uint8_t module, FaultKind kind, int count, std::uint32_t delayMs);
   void SetHook(FrameHook hook);
+  std::size_t HeldAnswers() const { return scheduler_.Outstanding(); }
 
  private:
   struct Connection;

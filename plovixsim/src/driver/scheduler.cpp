@@ -22,6 +22,11 @@ void Scheduler::Stop() {
   if (thread.joinable()) thread.join();
 }
 
+std::size_t Scheduler::Outstanding() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return tasks_.size() + (running_ ? 1 : 0);
+}
+
 void Scheduler::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stopped_) {
@@ -37,9 +42,11 @@ void Scheduler::Run() {
     }
     std::function<void()> task = std::move(first->second);
     tasks_.erase(first);
+    running_ = true;
     lock.unlock();
     task();
     lock.lock();
+    running_ = false;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -26,16 +27,19 @@ class Scheduler {
   // Drops every task not yet run and ends the thread; later tasks are
   // dropped at once.
   void Stop();
+  // Tasks waiting or running.
+  std::size_t Outstanding() const;
 
  private:
   using Clock = std::chrono::steady_clock;
   void Run();
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::multimap<Clock::time_point, std::function<void()>> tasks_;
   std::thread thread_;
   bool stopped_ = false;
+  bool running_ = false;  // a task runs outside the lock
 };
 
 }  // namespace plovixsim::driver

@@ -239,6 +239,10 @@ void Simulator::InjectFault(const std::string& serial, std::uint8_t module, Faul
   impl_->Get(serial)->InjectFault(module, kind, count, delayMs);
 }
 
+std::size_t Simulator::HeldAnswers(const std::string& serial) const {
+  return impl_->Get(serial)->HeldAnswers();
+}
+
 void Simulator::SetHook(const std::string& serial, FrameHook hook) {
   impl_->Get(serial)->SetHook(std::move(hook));
 }
