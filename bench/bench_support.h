@@ -79,18 +79,27 @@ inline void RawRoundTrips(benchmark::State& state, const std::vector<RawExchange
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
 }
 
+// Keeps each benchmark's real time for the ratio: the median of its
+// repetitions, because the machine's other load makes single runs wander.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.benchmark_name();
-      realTimes[name.substr(0, name.find('/'))] = run.GetAdjustedRealTime();
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
+        realTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> realTimes;
 };
+
+// Five repetitions in real time, reported as their aggregates (for
+// BENCHMARK(...)->Apply(bench::Medians)).
+inline void Medians(benchmark::internal::Benchmark* b) {
+  b->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+}
 
 // Prints library / raw for two measured benchmarks; false when one of them
 // was not measured.

@@ -65,10 +65,10 @@ void BM_RawEepromWrite(benchmark::State& state) {
       kEepromSize);
 }
 
-BENCHMARK(BM_LibraryI2cRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_RawI2cRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_LibraryEepromWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RawEepromWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LibraryI2cRead)->Unit(benchmark::kMicrosecond)->Apply(bench::Medians);
+BENCHMARK(BM_RawI2cRead)->Unit(benchmark::kMicrosecond)->Apply(bench::Medians);
+BENCHMARK(BM_LibraryEepromWrite)->Unit(benchmark::kMillisecond)->Apply(bench::Medians);
+BENCHMARK(BM_RawEepromWrite)->Unit(benchmark::kMillisecond)->Apply(bench::Medians);
 
 }  // namespace
 
@@ -82,8 +82,9 @@ int main(int argc, char** argv) {
       [](bench::RatioReporter& reporter) {
         const bool read = bench::PrintRatio(reporter, "65535-byte I2C read", "BM_LibraryI2cRead",
                                             "BM_RawI2cRead", " (target <= 1.2x)");
-        const bool write = bench::PrintRatio(reporter, "64 KiB EEPROM write",
-                                             "BM_LibraryEepromWrite", "BM_RawEepromWrite", "");
+        const bool write =
+            bench::PrintRatio(reporter, "64 KiB EEPROM write", "BM_LibraryEepromWrite",
+                              "BM_RawEepromWrite", " (target <= 1.3x)");
         return read || write;
       });
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_support.h"
 #include "platform/platform.h"
 #include "plovix_driver/driver_interface.h"
 #include "plovix_driver/wire.h"
@@ -66,7 +67,7 @@ void BM_PlatformControlExchange(benchmark::State& state) {
   pf::CloseEvent(write.event);
   pf::CloseEvent(read.event);
 }
-BENCHMARK(BM_PlatformControlExchange)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlatformControlExchange)->Apply(bench::Medians);
 
 // The same bytes as the exchange above, in two plain request/response
 // round trips with a thread answering on the other end.
@@ -107,22 +108,7 @@ void BM_RawSocketRoundTrips(benchmark::State& state) {
   ::close(fds[0]);
   ::close(fds[1]);
 }
-BENCHMARK(BM_RawSocketRoundTrips)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-
-// Keeps each benchmark's median time for the ratio; medians, because the
-// machine's other load makes single runs wander.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times[run.run_name.function_name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
+BENCHMARK(BM_RawSocketRoundTrips)->Apply(bench::Medians);
 
 }  // namespace
 
@@ -132,11 +118,11 @@ int main(int argc, char** argv) {
   if (::mkdtemp(dir) == nullptr) return 1;
   ::setenv("QUARNEL_DEVICE_DIR", dir, 1);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  const double platform = reporter.times["BM_PlatformControlExchange"];
-  const double raw = reporter.times["BM_RawSocketRoundTrips"];
+  const double platform = reporter.realTimes["BM_PlatformControlExchange"];
+  const double raw = reporter.realTimes["BM_RawSocketRoundTrips"];
   if (platform > 0 && raw > 0) {
     std::printf(
         "platform control exchange / two raw round trips = %.2fx (medians; target at most 1.2x)\n",

@@ -187,7 +187,11 @@ void CloseEvent(Event event);
 // The record of one overlapped request. The caller zeroes it, sets `event`
 // and keeps it (and the request's buffers) alive until the request has
 // ended: completed at once, completed after pending, or cancelled and waited
-// for. `internal` belongs to the platform.
+// for. `internal` belongs to the platform. A pending request moves on while
+// some thread waits for a request of its handle (WaitForSingleObject on the
+// event, or GetOverlappedResult with wait): the POSIX platform has no thread
+// of its own, and the waiting thread reads the driver's replies itself,
+// ending every request they complete, its own and others'.
 struct Overlapped {
   Event event;
   std::uint64_t internal;

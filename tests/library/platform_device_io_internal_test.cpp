@@ -351,6 +351,36 @@ TEST_F(DeviceIo, TriggerEventReachesEveryPendingWait) {
   EXPECT_EQ(Bytes(second, second + 4), (Bytes{0xAA, 0, 0, 0}));
 }
 
+// Whichever of two waiting threads reads the connection, each sees its own
+// request end: the reply of the other's request is handed over.
+TEST_F(DeviceIo, TwoWaitersOnOneHandleEachSeeTheirOwnEnd) {
+  const std::uint8_t arm[] = {0x8E, 0x20};
+  Request write;
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_CONTROL_WRITE, arm,
+                                                 sizeof(arm), nullptr, 0, write.get())));
+  ASSERT_TRUE(write.Signalled(pf::kInfinite));
+  std::uint8_t value[4] = {};
+  Request wait;
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_WAIT_TRIGGER, nullptr, 0,
+                                                 value, sizeof(value), wait.get())));
+  std::atomic<bool> triggered{false};
+  std::thread waiter([&] { triggered = wait.Signalled(pf::kInfinite); });
+
+  for (int i = 0; i < 20; ++i) {
+    char text[50] = {};
+    Request version;
+    ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_DRIVER_VERSION, nullptr,
+                                                   0, text, sizeof(text), version.get())));
+    ASSERT_TRUE(version.Signalled(pf::kInfinite));
+    EXPECT_NE(std::strchr(text, ';'), nullptr);
+  }
+  EXPECT_FALSE(triggered);
+  ASSERT_TRUE(sim.Firmware(kSerial).InjectTriggerEdge(0));
+  waiter.join();
+  EXPECT_TRUE(triggered);
+  EXPECT_EQ(Bytes(value, value + 4), (Bytes{0xAA, 0, 0, 0}));
+}
+
 TEST_F(DeviceIo, RemovalFailsPendingAndLaterRequests) {
   std::uint8_t value[4] = {};
   Request wait;

@@ -1,23 +1,33 @@
 // Device handles: one connection to the adapter's driver stand-in per open
-// handle (wire in plovix_driver/wire.h), with a reader thread that completes the
-// handle's pending overlapped requests.
+// handle (wire in plovix_driver/wire.h). No thread of its own reads the
+// connection: the thread that waits for one of the handle's requests to end
+// (WaitForSingleObject on its event, or GetOverlappedResult with wait) takes
+// the connection's read turn while no other thread holds it, reads the
+// driver's replies itself, and ends every request they complete, its own and
+// others'. When its own request has ended, or its wait has run out, it gives
+// the turn back and wakes the other waiters, one of which takes it next. A
+// request whose end nobody waits for ends when some thread next reads.
 //
 // The data pipe's answers are buffered on this side of the wire, as a
 // driver buffers them in the host: the driver pushes every answer as soon as
-// it exists, ahead of the completion of the write that caused it, into the
-// connection's answer queue. A pipe read takes the oldest queued answer at
-// once, or waits in line for the next one; cancelling or closing ends a
-// waiting read here, and an answer that comes later stays queued. An
-// exchange thus costs one round trip: the write's.
+// it exists, ahead of the completion of the write that caused it. A pipe
+// read takes the oldest queued answer at once, or waits in line for the next
+// one; cancelling or closing ends a waiting read here, and an answer that
+// comes later stays queued. A flush drops the queued answers and every
+// answer that had reached the socket by then. An exchange thus costs one
+// round trip: the write's, read by the thread that waits for it.
 //
 // A request's state lives in its Overlapped record: `internal` holds the
 // status in the high word (kErrorIoPending while it runs) and the byte count
-// in the low word. All pending tables, answer queues and every `internal`
-// are guarded by one process-wide mutex; each end of a request is announced
-// on one condition variable, which GetOverlappedResult(wait) sleeps on.
+// in the low word. All pending tables, answer queues, read turns and every
+// `internal` are guarded by one process-wide mutex; each end of a request and
+// each return of a read turn is announced on one condition variable.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <strings.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -25,24 +35,27 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/posix/posix_internal.h"
+#include "platform/posix/reply_stream.h"
 #include "plovix_driver/device_nodes.h"
 #include "plovix_driver/wire.h"
 
 namespace quarnel::platform {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+using posix::ReplyStream;
 
 std::uint64_t Pack(std::uint32_t status, std::uint32_t count) {
   return (static_cast<std::uint64_t>(status) << 32) | count;
@@ -61,13 +74,10 @@ struct PendingRequest {
 };
 
 struct Connection {
-  int fd = -1;
-  std::mutex sendMutex;    // one request on the wire at a time; guards fd
-  std::mutex readerMutex;  // guards reader and closing
-  std::thread reader;
-  bool closing = false;     // CloseHandle joins the reader; else it detaches itself
-  bool readerDone = false;  // the reader has seen the end of the connection
-  std::condition_variable readerEnded;
+  int fd = -1;           // closed by CloseHandle once no thread reads it
+  int wakeFd = -1;       // an eventfd that wakes the thread holding the read turn
+  std::mutex sendMutex;  // one request on the wire at a time; guards sending on fd
+  ReplyStream stream;    // received by the read turn only; parsed under the I/O mutex
   // Guarded by IoState::mutex.
   std::unordered_map<std::uint32_t, PendingRequest> pending;
   std::deque<std::vector<std::uint8_t>> answers;  // pipe answers no read has taken
@@ -75,16 +85,30 @@ struct Connection {
   bool dead = false;
   std::uint32_t deathStatus = kErrorSuccess;
   std::uint32_t nextId = 1;
+  bool reading = false;         // a thread holds the read turn
+  bool ended = false;           // the stream has ended or broke the wire: nobody reads again
+  std::uint64_t received = 0;   // stream bytes the read turns have taken so far
+  std::uint64_t flushedTo = 0;  // pipe answers that began before this offset are dropped
 };
 
 struct IoState {
   std::mutex mutex;
-  std::condition_variable ended;
+  std::condition_variable changed;  // a request ended, or a read turn was given back
   std::unordered_map<Handle, std::shared_ptr<Connection>> handles;
+  // Each event that a pending request will signal: the request's
+  // connection, how many requests will signal it, and a number that changes
+  // whenever one of them starts.
+  struct Watch {
+    std::shared_ptr<Connection> connection;
+    int requests = 0;
+    std::uint64_t serial = 0;
+  };
+  std::unordered_map<Event, Watch> requestEvents;
+  std::uint64_t nextSerial = 1;
   Handle nextHandle = 0x100;
 };
 
-// Never destroyed: reader and trigger threads may run while the process exits.
+// Never destroyed: trigger threads may run while the process exits.
 IoState& Io() {
   static IoState* const io = new IoState;
   return *io;
@@ -97,16 +121,42 @@ std::shared_ptr<Connection> FindConnection(Handle handle) {
   return it == io.handles.end() ? nullptr : it->second;
 }
 
+// Records that a request of `connection` will signal `event`. Caller holds
+// the I/O mutex.
+void WatchEvent(IoState& io, const std::shared_ptr<Connection>& connection, Event event) {
+  IoState::Watch& watch = io.requestEvents[event];
+  watch.connection = connection;
+  ++watch.requests;
+  watch.serial = io.nextSerial++;
+}
+
+void UnwatchEvent(IoState& io, Event event) {
+  if (const auto it = io.requestEvents.find(event);
+      it != io.requestEvents.end() && --it->second.requests <= 0) {
+    io.requestEvents.erase(it);
+  }
+}
+
 // Ends one request: its outcome into the record, then its event. Caller
 // holds the I/O mutex.
 void EndRequest(IoState& io, const PendingRequest& request, std::uint32_t status,
                 std::uint32_t count) {
   request.overlapped->internal = Pack(status, count);
+  UnwatchEvent(io, request.overlapped->event);
   SetEvent(request.overlapped->event);
-  io.ended.notify_all();
+  io.changed.notify_all();
+}
+
+// Wakes the thread that holds the read turn, so that it sees a request
+// that ended without a reply. Caller holds the I/O mutex.
+void WakeReader(const Connection& connection) {
+  if (!connection.reading || connection.wakeFd < 0) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(connection.wakeFd, &one, sizeof(one));
 }
 
 // Marks the connection dead and ends everything still pending on it.
+// Caller holds the I/O mutex.
 void KillConnection(IoState& io, Connection& connection, std::uint32_t status) {
   if (!connection.dead) {
     connection.dead = true;
@@ -121,138 +171,170 @@ void KillConnection(IoState& io, Connection& connection, std::uint32_t status) {
   }
   connection.pipeReads.clear();
   connection.answers.clear();
+  WakeReader(connection);
 }
 
-// Copies one pipe answer into a read's buffer, cut to the read's length;
-// returns the count. Caller holds the I/O mutex.
-std::uint32_t FillRead(const PendingRequest& read, const std::vector<std::uint8_t>& answer) {
-  const auto count =
-      static_cast<std::uint32_t>(std::min<std::size_t>(read.outLength, answer.size()));
-  if (count > 0) std::memcpy(read.out, answer.data(), count);
+// Copies `length` bytes of a pipe answer into a read's buffer, cut to the
+// read's length; returns the count. Caller holds the I/O mutex.
+std::uint32_t FillRead(const PendingRequest& read, const std::uint8_t* answer, std::size_t length) {
+  const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(read.outLength, length));
+  if (count > 0) std::memcpy(read.out, answer, count);
   return count;
 }
 
-// The reader's side of the socket: takes whatever has arrived in one call,
-// so several small messages cost one system call; large payloads go
-// straight into their destination. The reader sleeps in the call: watching
-// the socket before sleeping measured slower on a loaded machine, where the
-// watcher takes the processor that the driver side needs.
-class InputBuffer {
- public:
-  explicit InputBuffer(int fd) : fd_(fd), data_(kSize) {}
-
-  bool Take(void* out, std::size_t length) {
-    auto* p = static_cast<std::uint8_t*>(out);
-    while (length > 0) {
-      if (begin_ == end_) {
-        if (length >= kSize) return wire::RecvAll(fd_, p, length);
-        if (!Refill()) return false;
-      }
-      const std::size_t n = std::min(length, end_ - begin_);
-      std::memcpy(p, data_.data() + begin_, n);
-      begin_ += n;
-      p += n;
-      length -= n;
-    }
-    return true;
-  }
-
- private:
-  static constexpr std::size_t kSize = 64 * 1024;
-
-  bool Refill() {
-    begin_ = end_ = 0;
-    for (;;) {
-      const ssize_t n = ::recv(fd_, data_.data(), kSize, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      end_ = static_cast<std::size_t>(n);
-      return true;
-    }
-  }
-
-  int fd_;
-  std::vector<std::uint8_t> data_;
-  std::size_t begin_ = 0;
-  std::size_t end_ = 0;
-};
-
-// A pipe answer: to the oldest waiting read, else into the queue.
-void DeliverAnswer(IoState& io, Connection& connection, std::vector<std::uint8_t>* answer) {
-  std::lock_guard<std::mutex> lock(io.mutex);
-  if (connection.dead) return;
+// A pipe answer: to the oldest waiting read, else into the queue (a large
+// one without a copy). Caller holds the I/O mutex and the read turn.
+void DeliverAnswer(IoState& io, Connection& connection, const std::uint8_t* answer,
+                   std::size_t length) {
   if (connection.pipeReads.empty()) {
-    connection.answers.push_back(std::move(*answer));
-    answer->clear();
+    std::vector<std::uint8_t> own = connection.stream.TakeLargePayload();
+    if (own.empty()) own.assign(answer, answer + length);
+    connection.answers.push_back(std::move(own));
     return;
   }
   const PendingRequest read = connection.pipeReads.front();
   connection.pipeReads.pop_front();
-  EndRequest(io, read, kErrorSuccess, FillRead(read, *answer));
+  EndRequest(io, read, kErrorSuccess, FillRead(read, answer, length));
 }
 
-void ReaderLoop(std::shared_ptr<Connection> connection) {
-  IoState& io = Io();
-  InputBuffer input(connection->fd);
-  std::vector<std::uint8_t> payload;
-  for (;;) {
-    wire::Reply reply{};
-    if (!input.Take(&reply, sizeof(reply))) break;
-    if ((reply.type != wire::kComplete && reply.type != wire::kAnswer) ||
-        reply.length > wire::kMaxPayload) {
-      break;
-    }
-    payload.resize(reply.length);
-    if (reply.length > 0 && !input.Take(payload.data(), reply.length)) break;
+// The end of the stream: nobody reads it again, and whatever is pending
+// fails as on removal. Caller holds the I/O mutex.
+void EndStream(IoState& io, Connection& connection) {
+  connection.ended = true;
+  KillConnection(io, connection, kErrorDeviceNotConnected);
+}
+
+// Ends the requests that the replies received so far complete. Caller holds
+// the I/O mutex and the connection's read turn.
+void DeliverReplies(IoState& io, Connection& connection) {
+  connection.received = connection.stream.received();
+  wire::Reply reply{};
+  const std::uint8_t* payload = nullptr;
+  std::uint64_t start = 0;
+  bool broken = false;
+  while (connection.stream.Next(&reply, &payload, &start, &broken)) {
     if (reply.type == wire::kAnswer) {
-      DeliverAnswer(io, *connection, &payload);
+      // An answer that had reached this side before a flush is dropped.
+      if (!connection.dead && start >= connection.flushedTo) {
+        DeliverAnswer(io, connection, payload, reply.length);
+      }
       continue;
     }
-    std::lock_guard<std::mutex> lock(io.mutex);
-    const auto it = connection->pending.find(reply.id);
-    if (it == connection->pending.end()) continue;  // ended here already (closed)
+    if (reply.type != wire::kComplete) {
+      broken = true;
+      break;
+    }
+    const auto it = connection.pending.find(reply.id);
+    if (it == connection.pending.end()) continue;  // ended here already (closed)
     const PendingRequest request = it->second;
-    connection->pending.erase(it);
+    connection.pending.erase(it);
     std::uint32_t count = reply.count;
     if (request.out != nullptr) {
       const std::uint32_t copied = std::min(reply.length, request.outLength);
-      if (copied > 0) std::memcpy(request.out, payload.data(), copied);
+      if (copied > 0) std::memcpy(request.out, payload, copied);
       count = std::min(count, copied);
     }
     EndRequest(io, request, reply.status, count);
   }
-  {
-    std::lock_guard<std::mutex> lock(io.mutex);
-    KillConnection(io, *connection, kErrorDeviceNotConnected);
+  if (broken) EndStream(io, connection);
+}
+
+// Milliseconds for poll until `deadline`: -1 for none, rounded up so that a
+// wait never ends before its deadline.
+int PollTimeout(Clock::time_point deadline) {
+  if (deadline == Clock::time_point::max()) return -1;
+  const auto left = deadline - Clock::now();
+  if (left <= Clock::duration::zero()) return 0;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
+}
+
+Clock::time_point DeadlineAfter(std::uint32_t ms) {
+  if (ms == kInfinite) return Clock::time_point::max();
+  return Clock::now() + std::chrono::milliseconds(ms);
+}
+
+// Holds the connection's read turn until `done()` holds, `deadline` has
+// passed or the stream has ended, then gives it back. Caller holds the I/O
+// mutex (`lock`) and found the turn free; `done` is tested under it.
+template <typename Done>
+void ReadUntil(IoState& io, Connection& connection, std::unique_lock<std::mutex>& lock,
+               const Done& done, Clock::time_point deadline) {
+  connection.reading = true;
+  while (!done() && !connection.ended) {
+    const int timeout = PollTimeout(deadline);
+    lock.unlock();
+    pollfd fds[2] = {{connection.fd, POLLIN, 0}, {connection.wakeFd, POLLIN, 0}};
+    const int ready = ::poll(fds, 2, timeout);
+    ReplyStream::Fill fill = ReplyStream::Fill::kNothing;
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      fill = connection.stream.Receive(connection.fd);
+    }
+    if (ready > 0 && (fds[1].revents & POLLIN) != 0) {
+      std::uint64_t count = 0;
+      [[maybe_unused]] const ssize_t n = ::read(connection.wakeFd, &count, sizeof(count));
+    }
+    lock.lock();
+    // More of a long reply may have come while the first part was taken.
+    while (fill == ReplyStream::Fill::kData) {
+      DeliverReplies(io, connection);
+      if (done() || connection.ended) break;
+      lock.unlock();
+      fill = connection.stream.Receive(connection.fd);
+      lock.lock();
+    }
+    if (fill == ReplyStream::Fill::kEnd) EndStream(io, connection);
+    if (ready == 0 && timeout == 0) break;
+    if (ready == 0 && Clock::now() >= deadline) break;
   }
-  // A reader that ends before its handle is closed (the adapter went away)
-  // lets go of itself, so no thread is left for CloseHandle to reap.
-  std::lock_guard<std::mutex> lock(connection->readerMutex);
-  connection->readerDone = true;
-  connection->readerEnded.notify_all();
-  if (!connection->closing) connection->reader.detach();
+  connection.reading = false;
+  io.changed.notify_all();
+}
+
+// Waits until `done()` holds or `deadline` passes, reading `connection`
+// (which may be null) whenever its read turn is free. True when `done()`
+// held. Caller holds the I/O mutex (`lock`).
+template <typename Done>
+bool AwaitEnd(IoState& io, const std::shared_ptr<Connection>& connection,
+              std::unique_lock<std::mutex>& lock, const Done& done, Clock::time_point deadline) {
+  for (;;) {
+    if (done()) return true;
+    if (connection && !connection->reading && !connection->ended) {
+      ReadUntil(io, *connection, lock, done, deadline);
+      if (done()) return true;
+      if (Clock::now() >= deadline) return false;
+      continue;
+    }
+    if (deadline == Clock::time_point::max()) {
+      io.changed.wait(lock);
+    } else if (io.changed.wait_until(lock, deadline) == std::cv_status::timeout) {
+      return done();
+    }
+  }
 }
 
 // Starts one request on the handle. Returns false with kErrorIoPending once
 // the request is on its way, or with the reason it never started.
 bool Submit(Handle handle, std::uint32_t type, std::uint32_t code, const void* in,
             std::uint32_t inLength, void* out, std::uint32_t outLength, Overlapped* overlapped) {
-  const auto connection = FindConnection(handle);
-  if (!connection) {
-    posix::SetLastError(kErrorInvalidHandle);
-    return false;
-  }
-  if (overlapped == nullptr || (inLength > 0 && in == nullptr) ||
-      (outLength > 0 && out == nullptr) || inLength > wire::kMaxPayload ||
-      outLength > wire::kMaxPayload) {
-    posix::SetLastError(kErrorInvalidParameter);
-    return false;
-  }
   IoState& io = Io();
-  ResetEvent(overlapped->event);
+  std::shared_ptr<Connection> connection;
   std::uint32_t id = 0;
   {
     std::lock_guard<std::mutex> lock(io.mutex);
+    const auto it = io.handles.find(handle);
+    if (it == io.handles.end()) {
+      posix::SetLastError(kErrorInvalidHandle);
+      return false;
+    }
+    if (overlapped == nullptr || (inLength > 0 && in == nullptr) ||
+        (outLength > 0 && out == nullptr) || inLength > wire::kMaxPayload ||
+        outLength > wire::kMaxPayload) {
+      posix::SetLastError(kErrorInvalidParameter);
+      return false;
+    }
+    connection = it->second;
+    ResetEvent(overlapped->event);
     if (connection->dead) {
       overlapped->internal = Pack(connection->deathStatus, 0);
       posix::SetLastError(connection->deathStatus);
@@ -261,6 +343,7 @@ bool Submit(Handle handle, std::uint32_t type, std::uint32_t code, const void* i
     id = connection->nextId++;
     if (id == 0) id = connection->nextId++;
     connection->pending.emplace(id, PendingRequest{overlapped, out, outLength});
+    WatchEvent(io, connection, overlapped->event);
     overlapped->internal = Pack(kErrorIoPending, 0);
   }
   const wire::Request request{type, id, code, inLength, outLength};
@@ -273,6 +356,7 @@ bool Submit(Handle handle, std::uint32_t type, std::uint32_t code, const void* i
   if (!sent) {
     std::lock_guard<std::mutex> lock(io.mutex);
     if (connection->pending.erase(id) > 0) {
+      UnwatchEvent(io, overlapped->event);
       overlapped->internal = Pack(kErrorDeviceNotConnected, 0);
       posix::SetLastError(kErrorDeviceNotConnected);
       return false;
@@ -361,25 +445,22 @@ Handle CreateFile(const char* path) {
     posix::SetLastError(error);
     return kInvalidHandle;
   }
+  const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wakeFd < 0) {
+    ::close(fd);
+    posix::SetLastError(kErrorNotEnoughMemory);
+    return kInvalidHandle;
+  }
   auto connection = std::make_shared<Connection>();
   connection->fd = fd;
+  connection->wakeFd = wakeFd;
   IoState& io = Io();
-  {
-    std::lock_guard<std::mutex> readerLock(connection->readerMutex);
-    try {
-      connection->reader = std::thread(ReaderLoop, connection);
-    } catch (const std::system_error&) {
-      ::close(fd);
-      posix::SetLastError(kErrorNotEnoughMemory);
-      return kInvalidHandle;
-    }
-  }
   std::lock_guard<std::mutex> lock(io.mutex);
   Handle handle = io.nextHandle++;
   while (handle == kInvalidHandle || handle == 0 || io.handles.count(handle) > 0) {
     handle = io.nextHandle++;
   }
-  io.handles.emplace(handle, connection);
+  io.handles.emplace(handle, std::move(connection));
   return handle;
 }
 
@@ -389,33 +470,31 @@ constexpr auto kCloseWait = std::chrono::seconds(2);
 bool CloseHandle(Handle handle) {
   IoState& io = Io();
   std::shared_ptr<Connection> connection;
-  {
-    std::lock_guard<std::mutex> lock(io.mutex);
-    const auto it = io.handles.find(handle);
-    if (it == io.handles.end()) {
-      posix::SetLastError(kErrorInvalidHandle);
-      return false;
-    }
-    connection = it->second;
-    io.handles.erase(it);
-    KillConnection(io, *connection, kErrorOperationAborted);
+  std::unique_lock<std::mutex> lock(io.mutex);
+  const auto it = io.handles.find(handle);
+  if (it == io.handles.end()) {
+    posix::SetLastError(kErrorInvalidHandle);
+    return false;
   }
+  connection = it->second;
+  io.handles.erase(it);
+  KillConnection(io, *connection, kErrorOperationAborted);
   // Half-close first: the driver lets go of the exclusive open and then ends
-  // its side, so the adapter can be opened again as soon as this returns. A
+  // its side, so the adapter can be opened again as soon as this returns.
+  // The end of the stream is read here (or by a thread that still reads); a
   // driver that does not answer is cut off after a bounded wait.
-  std::thread reader;
-  {
-    std::unique_lock<std::mutex> lock(connection->readerMutex);
-    connection->closing = true;
-    ::shutdown(connection->fd, SHUT_WR);
-    if (!connection->readerEnded.wait_for(lock, kCloseWait,
-                                          [&] { return connection->readerDone; })) {
-      ::shutdown(connection->fd, SHUT_RDWR);
-    }
-    reader = std::move(connection->reader);
+  ::shutdown(connection->fd, SHUT_WR);
+  const auto streamEnded = [&] { return connection->ended; };
+  if (!AwaitEnd(io, connection, lock, streamEnded, Clock::now() + kCloseWait)) {
+    ::shutdown(connection->fd, SHUT_RDWR);
+    connection->ended = true;
+    WakeReader(*connection);
   }
-  if (reader.joinable()) reader.join();
-  std::lock_guard<std::mutex> lock(connection->sendMutex);
+  io.changed.wait(lock, [&] { return !connection->reading; });
+  ::close(connection->wakeFd);
+  connection->wakeFd = -1;
+  lock.unlock();
+  std::lock_guard<std::mutex> sendLock(connection->sendMutex);
   ::close(connection->fd);
   connection->fd = -1;
   return true;
@@ -425,33 +504,6 @@ bool DeviceIoControl(Handle handle, std::uint32_t code, const void* in, std::uin
                      void* out, std::uint32_t outLength, Overlapped* overlapped) {
   return Submit(handle, wire::kIoctl, code, in, inLength, out, outLength, overlapped);
 }
-
-namespace {
-
-// Checks a pipe read's arguments and resets its event. Null (LastError set)
-// when it cannot start.
-std::shared_ptr<Connection> StartPipeRead(Handle handle, const void* buffer, std::uint32_t length,
-                                          Overlapped* overlapped) {
-  auto connection = FindConnection(handle);
-  if (!connection) {
-    posix::SetLastError(kErrorInvalidHandle);
-    return nullptr;
-  }
-  if (overlapped == nullptr || (length > 0 && buffer == nullptr) || length > wire::kMaxPayload) {
-    posix::SetLastError(kErrorInvalidParameter);
-    return nullptr;
-  }
-  ResetEvent(overlapped->event);
-  return connection;
-}
-
-bool FailedAtOnce(Overlapped* overlapped, std::uint32_t error) {
-  overlapped->internal = Pack(error, 0);
-  posix::SetLastError(error);
-  return false;
-}
-
-}  // namespace
 
 bool WriteFile(Handle handle, const void* data, std::uint32_t length, Overlapped* overlapped) {
   return Submit(handle, wire::kWrite, 0, data, length, nullptr, 0, overlapped);
@@ -463,17 +515,34 @@ bool WriteFile(Handle handle, const void* data, std::uint32_t length, Overlapped
 bool ReadFile(Handle handle, void* buffer, std::uint32_t length, std::uint32_t* count,
               Overlapped* overlapped) {
   if (count != nullptr) *count = 0;
-  const auto connection = StartPipeRead(handle, buffer, length, overlapped);
-  if (!connection) return false;
-  const PendingRequest read{overlapped, buffer, length};
   IoState& io = Io();
   std::lock_guard<std::mutex> lock(io.mutex);
-  if (connection->dead) return FailedAtOnce(overlapped, connection->deathStatus);
+  const auto it = io.handles.find(handle);
+  if (it == io.handles.end()) {
+    posix::SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  if (overlapped == nullptr || (length > 0 && buffer == nullptr) || length > wire::kMaxPayload) {
+    posix::SetLastError(kErrorInvalidParameter);
+    return false;
+  }
+  const std::shared_ptr<Connection> connection = it->second;
+  ResetEvent(overlapped->event);
+  const PendingRequest read{overlapped, buffer, length};
+  if (connection->dead) {
+    overlapped->internal = Pack(connection->deathStatus, 0);
+    posix::SetLastError(connection->deathStatus);
+    return false;
+  }
   if (connection->answers.empty()) {
     connection->pipeReads.push_back(read);
+    WatchEvent(io, connection, overlapped->event);
     overlapped->internal = Pack(kErrorIoPending, 0);
   } else {
-    EndRequest(io, read, kErrorSuccess, FillRead(read, connection->answers.front()));
+    const std::vector<std::uint8_t>& answer = connection->answers.front();
+    WatchEvent(io, connection, overlapped->event);
+    EndRequest(io, read, kErrorSuccess, FillRead(read, answer.data(), answer.size()));
+    connection->stream.Recycle(std::move(connection->answers.front()));
     connection->answers.pop_front();
   }
   posix::SetLastError(kErrorIoPending);
@@ -481,17 +550,24 @@ bool ReadFile(Handle handle, void* buffer, std::uint32_t length, std::uint32_t* 
 }
 
 bool FlushPipe(Handle handle) {
-  const auto connection = FindConnection(handle);
-  if (!connection) {
+  IoState& io = Io();
+  std::lock_guard<std::mutex> lock(io.mutex);
+  const auto it = io.handles.find(handle);
+  if (it == io.handles.end()) {
     posix::SetLastError(kErrorInvalidHandle);
     return false;
   }
-  std::lock_guard<std::mutex> lock(Io().mutex);
+  Connection* const connection = it->second.get();
+  // Whatever the socket holds now came before this call: answers among it
+  // are dropped when they are read.
+  int waiting = 0;
+  if (!connection->ended && ::ioctl(connection->fd, FIONREAD, &waiting) != 0) waiting = 0;
+  connection->flushedTo = connection->received + static_cast<std::uint64_t>(waiting);
   connection->answers.clear();
   return true;
 }
 
-bool GetOverlappedResult(Handle, Overlapped* overlapped, std::uint32_t* count, bool wait) {
+bool GetOverlappedResult(Handle handle, Overlapped* overlapped, std::uint32_t* count, bool wait) {
   if (overlapped == nullptr) {
     posix::SetLastError(kErrorInvalidParameter);
     return false;
@@ -499,7 +575,11 @@ bool GetOverlappedResult(Handle, Overlapped* overlapped, std::uint32_t* count, b
   IoState& io = Io();
   std::unique_lock<std::mutex> lock(io.mutex);
   if (wait) {
-    io.ended.wait(lock, [&] { return StatusOf(*overlapped) != kErrorIoPending; });
+    const auto it = io.handles.find(handle);
+    const auto connection = it == io.handles.end() ? nullptr : it->second;
+    AwaitEnd(
+        io, connection, lock, [&] { return StatusOf(*overlapped) != kErrorIoPending; },
+        Clock::time_point::max());
   }
   const std::uint32_t status = StatusOf(*overlapped);
   if (count != nullptr) *count = status == kErrorIoPending ? 0 : CountOf(*overlapped);
@@ -535,6 +615,7 @@ bool CancelIoEx(Handle handle, Overlapped* overlapped) {
         ++it;
       }
     }
+    if (endedHere) WakeReader(*connection);
   }
   if (ids.empty()) {
     if (endedHere) return true;
@@ -548,5 +629,27 @@ bool CancelIoEx(Handle handle, Overlapped* overlapped) {
   }
   return true;
 }
+
+namespace posix {
+
+bool WaitForRequestEvent(Event event, std::uint32_t ms, std::uint32_t* result) {
+  IoState& io = Io();
+  std::unique_lock<std::mutex> lock(io.mutex);
+  const auto it = io.requestEvents.find(event);
+  if (it == io.requestEvents.end()) return false;
+  const std::shared_ptr<Connection> connection = it->second.connection;
+  const std::uint64_t serial = it->second.serial;
+  // Signalled once the requests that will signal it have ended, or once one
+  // of them ended and a new one started on the same event.
+  const auto ended = [&io, event, serial] {
+    const auto watch = io.requestEvents.find(event);
+    return watch == io.requestEvents.end() || watch->second.serial != serial;
+  };
+  const bool signalled = AwaitEnd(io, connection, lock, ended, DeadlineAfter(ms));
+  *result = signalled ? kWaitObject0 : kWaitTimeout;
+  return true;
+}
+
+}  // namespace posix
 
 }  // namespace quarnel::platform

@@ -64,6 +64,8 @@ void ResetEvent(Event event) {
 }
 
 std::uint32_t WaitForSingleObject(Event event, std::uint32_t ms) {
+  std::uint32_t result = kWaitFailed;
+  if (posix::WaitForRequestEvent(event, ms, &result)) return result;
   const auto object = Find(event);
   if (!object) {
     posix::SetLastError(kErrorInvalidHandle);

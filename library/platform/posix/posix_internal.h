@@ -24,6 +24,11 @@ const char* DeviceDirectoryProblem();
 bool PostWindowMessage(Window window, std::uint32_t message, std::uintptr_t wParam,
                        std::intptr_t lParam, void* record);
 
+// WaitForSingleObject for the event of a pending device request: the
+// waiter reads the request's connection itself while no other thread does.
+// False, with nothing done, when no pending request will signal `event`.
+bool WaitForRequestEvent(Event event, std::uint32_t ms, std::uint32_t* result);
+
 }  // namespace quarnel::platform::posix
 
 #endif  // QUARNEL_PLATFORM_POSIX_INTERNAL_H

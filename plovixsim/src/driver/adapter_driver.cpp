@@ -8,6 +8,7 @@
 #include <cstring>
 #include <utility>
 
+#include "driver/request_reader.h"
 #include "plovix_driver/driver_interface.h"
 #include "plovix_driver/status.h"
 #include "plovix_driver/wire.h"
@@ -159,14 +160,11 @@ void AdapterDriver::PushAndComplete(Connection& connection, const Bytes& answer,
 }
 
 void AdapterDriver::ConnectionLoop(std::shared_ptr<Connection> connection) {
+  RequestReader reader(connection->fd);
   wire::Request request{};
-  if (wire::RecvAll(connection->fd, &request, sizeof(request)) && request.type == wire::kOpen &&
-      Open(connection)) {
-    Bytes in;
-    while (wire::RecvAll(connection->fd, &request, sizeof(request))) {
-      if (request.inLength > wire::kMaxPayload || request.outLength > wire::kMaxPayload) break;
-      in.resize(request.inLength);
-      if (request.inLength > 0 && !wire::RecvAll(connection->fd, in.data(), in.size())) break;
+  Bytes in;
+  if (reader.Next(&request, &in) && request.type == wire::kOpen && Open(connection)) {
+    while (reader.Next(&request, &in)) {
       Dispatch(connection, request.type, request.id, request.code, in, request.outLength);
     }
   }

@@ -1,0 +1,123 @@
+// The replies of the driver as the platform layer cuts them out of a
+// connection, however the stream arrives: in single bytes, in odd pieces,
+// whole, with payloads small and large.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/posix/reply_stream.h"
+
+namespace {
+
+namespace wire = quarnel::platform::wire;
+using quarnel::platform::posix::ReplyStream;
+using Bytes = std::vector<std::uint8_t>;
+
+struct Parsed {
+  wire::Reply reply;
+  Bytes payload;
+  std::uint64_t start;
+};
+
+class ReplyStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0); }
+  void TearDown() override {
+    ::close(fds_[0]);
+    if (fds_[1] >= 0) ::close(fds_[1]);
+  }
+
+  // Appends one reply with `payload` to `stream`.
+  static void Add(Bytes* stream, std::uint32_t type, std::uint32_t id, const Bytes& payload) {
+    const auto length = static_cast<std::uint32_t>(payload.size());
+    const wire::Reply reply{type, id, 0, length, length};
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&reply);
+    stream->insert(stream->end(), bytes, bytes + sizeof(reply));
+    stream->insert(stream->end(), payload.begin(), payload.end());
+  }
+
+  // Sends `stream` in pieces of `piece` bytes, taking what arrived after
+  // each piece, and returns every whole reply in order.
+  std::vector<Parsed> Feed(const Bytes& stream, std::size_t piece) {
+    std::vector<Parsed> parsed;
+    for (std::size_t at = 0; at < stream.size(); at += piece) {
+      const std::size_t n = std::min(piece, stream.size() - at);
+      EXPECT_TRUE(wire::SendAll(fds_[1], stream.data() + at, n));
+      while (reader_.Receive(fds_[0]) == ReplyStream::Fill::kData) Take(&parsed);
+    }
+    return parsed;
+  }
+
+  void Take(std::vector<Parsed>* parsed) {
+    wire::Reply reply{};
+    const std::uint8_t* payload = nullptr;
+    std::uint64_t start = 0;
+    bool broken = false;
+    while (reader_.Next(&reply, &payload, &start, &broken)) {
+      parsed->push_back(Parsed{reply, Bytes(payload, payload + reply.length), start});
+    }
+    EXPECT_FALSE(broken);
+  }
+
+  int fds_[2] = {-1, -1};
+  ReplyStream reader_;
+};
+
+Bytes Pattern(std::size_t length) {
+  Bytes bytes(length);
+  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
+  return bytes;
+}
+
+TEST_F(ReplyStreamTest, RepliesComeOutWholeHoweverTheStreamIsCut) {
+  const Bytes large = Pattern(65537);  // the largest I2C answer, past half the buffer
+  Bytes stream;
+  Add(&stream, wire::kComplete, 1, {});
+  Add(&stream, wire::kAnswer, 0, {0x81, 0x42, 0x7F});
+  Add(&stream, wire::kAnswer, 0, large);
+  Add(&stream, wire::kComplete, 2, Pattern(4098));
+  Add(&stream, wire::kAnswer, 0, large);  // a second large one reuses nothing it should not
+  const std::size_t header = sizeof(wire::Reply);
+  const std::uint64_t starts[] = {0, header, 2 * header + 3, 3 * header + 3 + 65537,
+                                  4 * header + 3 + 65537 + 4098};
+  for (const std::size_t piece :
+       {std::size_t{1}, std::size_t{7}, header, std::size_t{4096}, std::size_t{70000}}) {
+    SCOPED_TRACE(testing::Message() << "pieces of " << piece);
+    ReplyStream fresh;
+    std::swap(reader_, fresh);
+    const std::vector<Parsed> parsed = Feed(stream, piece);
+    ASSERT_EQ(parsed.size(), 5u);
+    EXPECT_EQ(parsed[0].reply.id, 1u);
+    EXPECT_EQ(parsed[1].payload, (Bytes{0x81, 0x42, 0x7F}));
+    EXPECT_EQ(parsed[2].payload, large);
+    EXPECT_EQ(parsed[3].payload, Pattern(4098));
+    EXPECT_EQ(parsed[4].payload, large);
+    for (std::size_t i = 0; i < parsed.size(); ++i) EXPECT_EQ(parsed[i].start, starts[i]) << i;
+    EXPECT_EQ(reader_.received(), stream.size());
+  }
+}
+
+TEST_F(ReplyStreamTest, APayloadLongerThanTheWireAllowsBreaksTheStream) {
+  const wire::Reply reply{wire::kAnswer, 0, 0, 0, wire::kMaxPayload + 1};
+  ASSERT_TRUE(wire::SendAll(fds_[1], &reply, sizeof(reply)));
+  ASSERT_EQ(reader_.Receive(fds_[0]), ReplyStream::Fill::kData);
+  wire::Reply parsed{};
+  const std::uint8_t* payload = nullptr;
+  std::uint64_t start = 0;
+  bool broken = false;
+  EXPECT_FALSE(reader_.Next(&parsed, &payload, &start, &broken));
+  EXPECT_TRUE(broken);
+}
+
+TEST_F(ReplyStreamTest, NothingWaitingAndTheEndAreTold) {
+  EXPECT_EQ(reader_.Receive(fds_[0]), ReplyStream::Fill::kNothing);
+  ::close(fds_[1]);
+  fds_[1] = -1;
+  EXPECT_EQ(reader_.Receive(fds_[0]), ReplyStream::Fill::kEnd);
+}
+
+}  // namespace
