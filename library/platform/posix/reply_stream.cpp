@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -16,9 +17,9 @@ ReplyStream::Fill ReplyStream::Receive(int fd) {
     at = largePayload_.data() + largeReceived_;
     room = largePayload_.size() - largeReceived_;
   } else {
-    if (end_ == kSize) Compact();
+    if (kSize - end_ < kChunk) Compact();
     at = buffer_.data() + end_;
-    room = kSize - end_;
+    room = std::min(kChunk, kSize - end_);
   }
   const ssize_t n = ::recv(fd, at, room, MSG_DONTWAIT);
   if (n == 0) return Fill::kEnd;
@@ -65,7 +66,7 @@ bool ReplyStream::Next(wire::Reply* reply, const std::uint8_t** payload, std::ui
   } else {
     // Not all here yet: a large payload goes to a buffer of its own size,
     // which the next receives fill directly; a small one waits in place.
-    if (length >= kSize / 2) {
+    if (length >= kChunk) {
       if (largePayload_.empty()) largePayload_.swap(spare_);
       largePayload_.resize(length);
       largeReceived_ = Buffered();
@@ -92,7 +93,7 @@ std::vector<std::uint8_t> ReplyStream::TakeLargePayload() {
 }
 
 void ReplyStream::Recycle(std::vector<std::uint8_t> buffer) {
-  if (buffer.capacity() >= kSize / 2 && buffer.capacity() > spare_.capacity()) {
+  if (buffer.capacity() >= kChunk && buffer.capacity() > spare_.capacity()) {
     spare_ = std::move(buffer);
   }
 }

@@ -50,6 +50,10 @@ class ReplyStream {
 
  private:
   static constexpr std::size_t kSize = 64 * 1024;
+  // The most one receive takes into the shared buffer, and the payload size
+  // from which a payload gets a buffer of its own: so a large payload is
+  // copied once at most a chunk's worth, and received in place after that.
+  static constexpr std::size_t kChunk = 8 * 1024;
 
   std::size_t Buffered() const { return end_ - begin_; }
   void Compact();
