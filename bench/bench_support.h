@@ -95,10 +95,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> realTimes;
 };
 
-// Five repetitions in real time, reported as their aggregates (for
+// Seven repetitions in real time, reported as their aggregates (for
 // BENCHMARK(...)->Apply(bench::Medians)).
 inline void Medians(benchmark::internal::Benchmark* b) {
-  b->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+  b->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
+}
+
+// benchmark::Initialize with the repetitions of all benchmarks run in random
+// order, so that a library benchmark and its raw baseline meet the same
+// changes of the machine's load; a flag on the command line still decides.
+inline void Initialize(int* argc, char** argv) {
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> args(argv, argv + *argc);
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  benchmark::Initialize(&count, args.data());
 }
 
 // Prints library / raw for two measured benchmarks; false when one of them
@@ -151,7 +163,7 @@ inline int RunAgainstSimulatedAdapter(
     const std::function<bool(plovixsim::AdapterFirmware&, std::string*)>& attach,
     const std::function<bool(RatioReporter&)>& report) {
   EnsurePrivateDeviceDirectory(argv);
-  benchmark::Initialize(&argc, argv);
+  Initialize(&argc, argv);
   int status = 0;
   {
     plovixsim::Simulator sim;

@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
   char dir[] = "/tmp/plovix-bench.XXXXXX";
   if (::mkdtemp(dir) == nullptr) return 1;
   ::setenv("QUARNEL_DEVICE_DIR", dir, 1);
-  benchmark::Initialize(&argc, argv);
+  bench::Initialize(&argc, argv);
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
