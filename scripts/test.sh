@@ -1,8 +1,8 @@
 #!/bin/sh
-# Installs what is needed, builds, and runs every test twice: a normal build
-# and an AddressSanitizer + UndefinedBehaviorSanitizer build. The threaded
-# library and simulator tests then run a third time under ThreadSanitizer,
-# and the fuzz targets run briefly on their seed corpora (tests/fuzz).
+# Installs what is needed, builds, and runs every test three times: a normal
+# build, an AddressSanitizer + UndefinedBehaviorSanitizer build and a
+# ThreadSanitizer build; then the fuzz targets run briefly on their seed
+# corpora (tests/fuzz).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)

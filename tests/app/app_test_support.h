@@ -18,15 +18,6 @@
 
 #include "widgets/ui_seams.h"
 
-// Qt is not built for ThreadSanitizer: its own locks are invisible to it, so
-// the copies and allocations Qt makes under them (posting and taking events,
-// its paint threads) look like races. Accesses in our code stay checked.
-extern "C" __attribute__((weak, used)) const char* __tsan_default_suppressions() {
-  return "called_from_lib:libQt6Core.so.6\n"
-         "called_from_lib:libQt6Gui.so.6\n"
-         "called_from_lib:libQt6Widgets.so.6\n";
-}
-
 inline QApplication& TestApplication() {
   static int argc = 1;
   static char name[] = "app_test";
