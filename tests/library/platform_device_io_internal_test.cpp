@@ -47,6 +47,34 @@ class DeviceIo : public SimFixture {
     });
   }
 
+  // Answers every frame with [82, the frame's last byte, 7E], to tell the
+  // answers apart.
+  void AnswerWithLastByte() {
+    sim.SetHook(kSerial, [](FrameKind, const Bytes& frame) {
+      HookResult result;
+      result.action = HookResult::Action::kReplace;
+      result.answer = {0x82, frame.back(), 0x7E};
+      return result;
+    });
+  }
+  // Writes the pipe frame [82 10 00 00 n] and waits for its end.
+  void WritePipe(std::uint8_t n) {
+    const std::uint8_t frame[] = {0x82, 0x10, 0, 0, n};
+    Request write;
+    std::uint32_t count = 0;
+    std::uint32_t error = 0;
+    ASSERT_TRUE(StartedPending(pf::WriteFile(handle, frame, sizeof(frame), write.get())));
+    ASSERT_TRUE(write.Result(handle, &count, &error)) << error;
+  }
+  // Arms the adapter's trigger input, so that an edge ends the trigger waits.
+  void ArmTrigger() {
+    const std::uint8_t arm[] = {0x8E, 0x20};
+    Request write;
+    ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_CONTROL_WRITE, arm,
+                                                   sizeof(arm), nullptr, 0, write.get())));
+    ASSERT_TRUE(write.Signalled(pf::kInfinite));
+  }
+
   pf::Handle handle = pf::kInvalidHandle;
 };
 
@@ -104,29 +132,18 @@ TEST_F(DeviceIo, PipeWriteQueuesOneAnswerPerRead) {
   EXPECT_EQ(Bytes(whole, whole + count), (Bytes{0x82, 1, 2, 3, 0x7E}));
 }
 
-// Reads that wait in line are served in order, one answer each; the answer
-// of a frame carries the frame's last byte here, to tell them apart.
+// Reads that wait in line are served in order, one answer each.
 TEST_F(DeviceIo, WaitingReadsTakeTheAnswersInOrder) {
-  sim.SetHook(kSerial, [](FrameKind, const Bytes& frame) {
-    HookResult result;
-    result.action = HookResult::Action::kReplace;
-    result.answer = {0x82, frame.back(), 0x7E};
-    return result;
-  });
+  AnswerWithLastByte();
   std::uint8_t answers[3][3] = {};
   Request reads[3];
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(StartedPending(pf::ReadFile(handle, answers[i], 3, nullptr, reads[i].get())));
   }
   EXPECT_FALSE(reads[0].Signalled(50));
+  for (std::uint8_t n = 1; n <= 3; ++n) ASSERT_NO_FATAL_FAILURE(WritePipe(n));
   std::uint32_t count = 0;
   std::uint32_t error = 0;
-  for (std::uint8_t n = 1; n <= 3; ++n) {
-    const std::uint8_t frame[] = {0x82, 0x10, 0, 0, n};
-    Request write;
-    ASSERT_TRUE(StartedPending(pf::WriteFile(handle, frame, sizeof(frame), write.get())));
-    ASSERT_TRUE(write.Result(handle, &count, &error)) << error;
-  }
   for (std::uint8_t n = 1; n <= 3; ++n) {
     ASSERT_TRUE(reads[n - 1].Result(handle, &count, &error)) << error;
     EXPECT_EQ(count, 3u);
@@ -137,22 +154,9 @@ TEST_F(DeviceIo, WaitingReadsTakeTheAnswersInOrder) {
 // The flush drops what is queued; a read already waiting is not ended by it
 // and takes the next answer.
 TEST_F(DeviceIo, FlushDropsQueuedAnswersAndLeavesAWaitingRead) {
-  sim.SetHook(kSerial, [](FrameKind, const Bytes& frame) {
-    HookResult result;
-    result.action = HookResult::Action::kReplace;
-    result.answer = {0x82, frame.back(), 0x7E};
-    return result;
-  });
-  std::uint32_t count = 0;
-  std::uint32_t error = 0;
-  auto write = [&](std::uint8_t n) {
-    const std::uint8_t frame[] = {0x82, 0x10, 0, 0, n};
-    Request request;
-    ASSERT_TRUE(StartedPending(pf::WriteFile(handle, frame, sizeof(frame), request.get())));
-    ASSERT_TRUE(request.Result(handle, &count, &error)) << error;
-  };
-  write(1);
-  write(2);
+  AnswerWithLastByte();
+  ASSERT_NO_FATAL_FAILURE(WritePipe(1));
+  ASSERT_NO_FATAL_FAILURE(WritePipe(2));
   ASSERT_TRUE(pf::FlushPipe(handle));
 
   std::uint8_t answer[3] = {};
@@ -160,7 +164,9 @@ TEST_F(DeviceIo, FlushDropsQueuedAnswersAndLeavesAWaitingRead) {
   ASSERT_TRUE(StartedPending(pf::ReadFile(handle, answer, sizeof(answer), nullptr, read.get())));
   EXPECT_FALSE(read.Signalled(0));
   ASSERT_TRUE(pf::FlushPipe(handle));
-  write(3);
+  ASSERT_NO_FATAL_FAILURE(WritePipe(3));
+  std::uint32_t count = 0;
+  std::uint32_t error = 0;
   ASSERT_TRUE(read.Result(handle, &count, &error)) << error;
   EXPECT_EQ(Bytes(answer, answer + count), (Bytes{0x82, 3, 0x7E}));
 
@@ -320,11 +326,7 @@ TEST_F(DeviceIo, ClosingTheHandleEndsAPendingTriggerWait) {
 }
 
 TEST_F(DeviceIo, TriggerEventReachesEveryPendingWait) {
-  const std::uint8_t arm[] = {0x8E, 0x20};
-  Request write;
-  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_CONTROL_WRITE, arm,
-                                                 sizeof(arm), nullptr, 0, write.get())));
-  ASSERT_TRUE(write.Signalled(pf::kInfinite));
+  ASSERT_NO_FATAL_FAILURE(ArmTrigger());
   std::uint8_t first[4] = {};
   std::uint8_t second[4] = {};
   Request a;
@@ -354,11 +356,7 @@ TEST_F(DeviceIo, TriggerEventReachesEveryPendingWait) {
 // Whichever of two waiting threads reads the connection, each sees its own
 // request end: the reply of the other's request is handed over.
 TEST_F(DeviceIo, TwoWaitersOnOneHandleEachSeeTheirOwnEnd) {
-  const std::uint8_t arm[] = {0x8E, 0x20};
-  Request write;
-  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_CONTROL_WRITE, arm,
-                                                 sizeof(arm), nullptr, 0, write.get())));
-  ASSERT_TRUE(write.Signalled(pf::kInfinite));
+  ASSERT_NO_FATAL_FAILURE(ArmTrigger());
   std::uint8_t value[4] = {};
   Request wait;
   ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_WAIT_TRIGGER, nullptr, 0,

@@ -114,11 +114,14 @@ IoState& Io() {
   return *io;
 }
 
-std::shared_ptr<Connection> FindConnection(Handle handle) {
-  IoState& io = Io();
-  std::lock_guard<std::mutex> lock(io.mutex);
+// The connection of an open handle; null, with LastError()
+// kErrorInvalidHandle, for a value that is no open handle. Caller holds the
+// I/O mutex.
+std::shared_ptr<Connection> OpenConnection(IoState& io, Handle handle) {
   const auto it = io.handles.find(handle);
-  return it == io.handles.end() ? nullptr : it->second;
+  if (it != io.handles.end()) return it->second;
+  posix::SetLastError(kErrorInvalidHandle);
+  return nullptr;
 }
 
 // Records that a request of `connection` will signal `event`. Caller holds
@@ -322,18 +325,14 @@ bool Submit(Handle handle, std::uint32_t type, std::uint32_t code, const void* i
   std::uint32_t id = 0;
   {
     std::lock_guard<std::mutex> lock(io.mutex);
-    const auto it = io.handles.find(handle);
-    if (it == io.handles.end()) {
-      posix::SetLastError(kErrorInvalidHandle);
-      return false;
-    }
+    connection = OpenConnection(io, handle);
+    if (!connection) return false;
     if (overlapped == nullptr || (inLength > 0 && in == nullptr) ||
         (outLength > 0 && out == nullptr) || inLength > wire::kMaxPayload ||
         outLength > wire::kMaxPayload) {
       posix::SetLastError(kErrorInvalidParameter);
       return false;
     }
-    connection = it->second;
     ResetEvent(overlapped->event);
     if (connection->dead) {
       overlapped->internal = Pack(connection->deathStatus, 0);
@@ -469,15 +468,10 @@ constexpr auto kCloseWait = std::chrono::seconds(2);
 
 bool CloseHandle(Handle handle) {
   IoState& io = Io();
-  std::shared_ptr<Connection> connection;
   std::unique_lock<std::mutex> lock(io.mutex);
-  const auto it = io.handles.find(handle);
-  if (it == io.handles.end()) {
-    posix::SetLastError(kErrorInvalidHandle);
-    return false;
-  }
-  connection = it->second;
-  io.handles.erase(it);
+  const std::shared_ptr<Connection> connection = OpenConnection(io, handle);
+  if (!connection) return false;
+  io.handles.erase(handle);
   KillConnection(io, *connection, kErrorOperationAborted);
   // Half-close first: the driver lets go of the exclusive open and then ends
   // its side, so the adapter can be opened again as soon as this returns.
@@ -517,16 +511,12 @@ bool ReadFile(Handle handle, void* buffer, std::uint32_t length, std::uint32_t* 
   if (count != nullptr) *count = 0;
   IoState& io = Io();
   std::lock_guard<std::mutex> lock(io.mutex);
-  const auto it = io.handles.find(handle);
-  if (it == io.handles.end()) {
-    posix::SetLastError(kErrorInvalidHandle);
-    return false;
-  }
+  const std::shared_ptr<Connection> connection = OpenConnection(io, handle);
+  if (!connection) return false;
   if (overlapped == nullptr || (length > 0 && buffer == nullptr) || length > wire::kMaxPayload) {
     posix::SetLastError(kErrorInvalidParameter);
     return false;
   }
-  const std::shared_ptr<Connection> connection = it->second;
   ResetEvent(overlapped->event);
   const PendingRequest read{overlapped, buffer, length};
   if (connection->dead) {
@@ -552,12 +542,8 @@ bool ReadFile(Handle handle, void* buffer, std::uint32_t length, std::uint32_t* 
 bool FlushPipe(Handle handle) {
   IoState& io = Io();
   std::lock_guard<std::mutex> lock(io.mutex);
-  const auto it = io.handles.find(handle);
-  if (it == io.handles.end()) {
-    posix::SetLastError(kErrorInvalidHandle);
-    return false;
-  }
-  Connection* const connection = it->second.get();
+  const std::shared_ptr<Connection> connection = OpenConnection(io, handle);
+  if (!connection) return false;
   // Whatever the socket holds now came before this call: answers among it
   // are dropped when they are read.
   int waiting = 0;
@@ -591,16 +577,14 @@ bool GetOverlappedResult(Handle handle, Overlapped* overlapped, std::uint32_t* c
 }
 
 bool CancelIoEx(Handle handle, Overlapped* overlapped) {
-  const auto connection = FindConnection(handle);
-  if (!connection) {
-    posix::SetLastError(kErrorInvalidHandle);
-    return false;
-  }
+  std::shared_ptr<Connection> connection;
   std::vector<std::uint32_t> ids;
   bool endedHere = false;
   {
     IoState& io = Io();
     std::lock_guard<std::mutex> lock(io.mutex);
+    connection = OpenConnection(io, handle);
+    if (!connection) return false;
     for (const auto& [id, request] : connection->pending) {
       if (overlapped == nullptr || request.overlapped == overlapped) ids.push_back(id);
     }
