@@ -13,11 +13,16 @@
 // Only the normal-mode states run a trigger thread and read the adapter's
 // settings. The library calls PostUSBNotify on its hot-plug thread and
 // PostTrigNotify on the device's trigger thread; both only post, and the
-// notices are handled here on the user-interface thread.
+// notices are handled here on the user-interface thread. A posted notice
+// waits in a queue of ours, under a lock that ThreadSanitizer sees (Qt's own
+// event queue is not built for it), and the window is asked to take the
+// queue; it sends each notice to itself as the event a post would bring.
 #include <quarnel.h>
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <cstring>
+#include <deque>
 #include <mutex>
 
 #include "main_form.h"
@@ -27,9 +32,17 @@ TMainForm* MainForm = nullptr;
 
 namespace {
 
-// Guards MainForm against the callbacks' threads: a post and the window's
-// destruction never overlap, and events still queued die with the window.
+// Guards MainForm and the queue against the callbacks' threads: a post and
+// the window's destruction never overlap, and notices still queued die with
+// the window.
 std::mutex noticeTargetMutex;
+
+struct PostedNotice {
+  int message;
+  std::uint8_t deviceIndex;
+  std::uint32_t event;
+};
+std::deque<PostedNotice> postedNotices;  // oldest first
 
 [[maybe_unused]] const bool noticeTypesRegistered = [] {
   QEvent::registerEventType(WM_USB_NOTIFY);
@@ -37,9 +50,15 @@ std::mutex noticeTargetMutex;
   return true;
 }();
 
+// Queues the notice; the first one in an empty queue asks the window to take
+// them all.
 void PostNotice(int message, std::uint8_t deviceIndex, std::uint32_t event) {
   const std::lock_guard<std::mutex> lock(noticeTargetMutex);
-  if (MainForm) QCoreApplication::postEvent(MainForm, new NotifyEvent(message, deviceIndex, event));
+  if (!MainForm) return;
+  postedNotices.push_back(PostedNotice{message, deviceIndex, event});
+  if (postedNotices.size() == 1) {
+    QMetaObject::invokeMethod(MainForm, "TakeNotices", Qt::QueuedConnection);
+  }
 }
 
 }  // namespace
@@ -47,6 +66,19 @@ void PostNotice(int message, std::uint8_t deviceIndex, std::uint32_t event) {
 void SetNoticeTarget(TMainForm* form) {
   const std::lock_guard<std::mutex> lock(noticeTargetMutex);
   MainForm = form;
+  postedNotices.clear();
+}
+
+void TMainForm::TakeNotices() {
+  std::deque<PostedNotice> notices;
+  {
+    const std::lock_guard<std::mutex> lock(noticeTargetMutex);
+    notices.swap(postedNotices);
+  }
+  for (const PostedNotice& posted : notices) {
+    NotifyEvent notice(posted.message, posted.deviceIndex, posted.event);
+    QCoreApplication::sendEvent(this, &notice);
+  }
 }
 
 bool PostUSBNotify(std::uint8_t deviceIndex, std::uint32_t event) {

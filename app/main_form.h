@@ -61,6 +61,8 @@ class TMainForm : public QWidget {
 
   // ---- connection and notifications (connection.cpp) ----
   void Button41Click();
+  // The posted notices, oldest first, each through event() as if posted.
+  Q_INVOKABLE void TakeNotices();
   void HandleUsbNotify(std::uint32_t noticeIndex, std::uint32_t event);
   void HandleTrigNotify(std::uint32_t noticeIndex, std::uint32_t event);
   void EnableAllGroups();
