@@ -28,6 +28,10 @@
 #include "widgets/up_down.h"
 
 class FlashProgrammer;
+struct OperationPage;  // one page's operation: operation_modes.cpp
+
+// The three modes of a page's operation, as its mode radios choose them.
+enum class OperationMode { kManual, kTimer, kTrigger };
 
 // The window messages that carry the library's notices to the main window:
 // the device index and the event travel unchanged.
@@ -334,8 +338,19 @@ class TMainForm : public QWidget {
   void WirePwmControls();                                // pwm_controls.cpp
   void SetSheetsEnabled(bool i2c, bool spi, bool gpio);  // connection.cpp
   void StopAllOperations();                              // connection.cpp
+  // operation_modes.cpp: the shown page's enabled states for a mode, Start,
+  // Stop, the end of a running operation and one action of the shown page.
+  void ShowModeStates(OperationMode mode);
+  void StartOrStop(const OperationPage& page);
+  void StartOperation(const OperationPage& page);
+  void StopOperation(const OperationPage& page);
+  void EndOperation(const OperationPage& page);
+  void RunShownAction();
 
   bool closed_ = false;
+  // A tick's or a trigger event's action is running (its message boxes run
+  // nested event loops, in which no second action may start).
+  bool actionRunning_ = false;
 };
 
 // The one main window; the library callbacks post to it.

@@ -1,15 +1,280 @@
-// Operation modes of the three pages: manual, timer and trigger repetition.
-#include "main_form.h"
+// Operation modes of the three pages: manual, timer and trigger repetition of
+// the page's action. Each page is one row of OperationPages; every handler is
+// written once over the row of the shown page (or of its own button).
+//
+//   state    event          condition                    next     effect
+//   idle     Start          another operation runs       idle     "Please first stop other
+//   operation!" idle     Start          timer, period 0              idle     the page's
+//   zero-period message idle     Start          timer, period not 0          timer    Timer1 on,
+//   running, "Stop" idle     Start          trigger, no AD variant       idle     "The device do
+//   not support trigger!" idle     Start          trigger, arming refused      idle     "Fail to
+//   start trigger!" idle     Start          trigger, armed               trigger  running, "Stop"
+//   any      tick           -                            same     Timer1 off, shown page's action,
+//   on any      trigger event  re-armed                     same     shown page's action, then
+//   re-armed any      trigger event  re-arming refused            idle     "Fail to start
+//   trigger!", ended running  Stop           "Timer" checked              idle     Timer1 off,
+//   "Start" running  Stop           otherwise, disarmed          idle     "Start" (SPI: Timer1 off)
+//   running  Stop           otherwise, disarm refused    same     "Fail to exit trigger!"
+//
+// A running operation disables its run groups; its action runs only while
+// its page is shown. Everything runs on the user-interface thread.
+#include <quarnel.h>
 
-void TMainForm::RadioButton9Click() {}
-void TMainForm::RadioButton8Click() {}
-void TMainForm::RadioButton5Click() {}
-void TMainForm::Button10Click() {}
-void TMainForm::Button11Click() {}
-void TMainForm::Button33Click() {}
-void TMainForm::Timer1Timer() {}
-void TMainForm::ComboBox3Change(TComboBox*) {}
-void TMainForm::RunTriggerAction() {}
+#include <array>
+#include <vector>
+
+#include "main_form.h"
+#include "text/period_text.h"
+#include "widgets/ui_seams.h"
+
+// One page's operation: the controls its modes switch, the record whose
+// `running` it sets, its texts and its actions.
+struct OperationPage {
+  QWidget* sheet;
+  TFunctionConfig* record;
+  QRadioButton* timer;  // the "Timer" radio
+  TDigitEdit* period;
+  TComboBox* edge;
+  QRadioButton* read;  // the "Read" radio, null on a page of one action
+  QRadioButton* write;
+  QPushButton* button;                // Start and Stop
+  std::vector<QWidget*> dataButtons;  // switched by the mode radios
+  std::vector<QGroupBox*> runGroups;  // disabled while the operation runs
+  QString zeroPeriodMessage;
+  bool periodByStrToInt;  // else read as a narrow text
+  void (TMainForm::*readAction)();
+  void (TMainForm::*writeAction)();
+  bool stopEndsTimer;  // Stop switches Timer1 off in every mode
+};
+
+namespace {
+
+constexpr std::size_t I2C_PAGE = 0;
+constexpr std::size_t SPI_PAGE = 1;
+constexpr std::size_t ADC_PAGE = 2;
+
+// The pages in the order in which a failed re-arm looks for the running one.
+std::array<OperationPage, 3> OperationPages(TMainForm& f) {
+  return {{{f.I2C,
+            f.i2cSettings.get(),
+            f.RadioButton8,
+            f.Edit20,
+            f.ComboBox3,
+            f.RadioButton6,
+            f.RadioButton7,
+            f.Button10,
+            {f.Button1, f.Button2, f.Button5, f.Button3, f.Button4, f.Button6},
+            {f.GroupBox2, f.GroupBox3, f.GroupBox4, f.GroupBox5, f.GroupBox6},
+            QStringLiteral("Please set duty of timer"),
+            false,
+            &TMainForm::Button1Click,
+            &TMainForm::Button3Click,
+            false},
+           {f.SPI,
+            f.spiSettings.get(),
+            f.RadioButton13,
+            f.Edit23,
+            f.ComboBox4,
+            f.RadioButton16,
+            f.RadioButton17,
+            f.Button11,
+            {f.Button12, f.Button13, f.Button14, f.Button15, f.Button16, f.Button17},
+            {f.GroupBox1, f.GroupBox7, f.GroupBox11, f.GroupBox13},
+            QStringLiteral("Please set the duby of timer"),
+            false,
+            &TMainForm::Button12Click,
+            &TMainForm::Button15Click,
+            true},
+           {f.GPIO,
+            f.adcSettings.get(),
+            f.RadioButton11,
+            f.Edit45,
+            f.ComboBox17,
+            nullptr,
+            nullptr,
+            f.Button33,
+            {},
+            {f.GroupBox30, f.GroupBox32},
+            QStringLiteral("Please set the period of timer!"),
+            true,
+            &TMainForm::ReadAdcSamples,
+            &TMainForm::ReadAdcSamples,
+            false}}};
+}
+
+// What each mode enables on the page; the GPIO page has neither action
+// radios nor data buttons, and its button serves manual mode too.
+struct ModeStates {
+  bool period;
+  bool actionRadios;
+  bool dataButtons;
+  bool button;
+  bool edge;
+};
+
+constexpr ModeStates StatesOf(OperationMode mode) {
+  switch (mode) {
+    case OperationMode::kManual:
+      return {false, false, true, false, false};
+    case OperationMode::kTimer:
+      return {true, true, false, true, false};
+    case OperationMode::kTrigger:
+      break;
+  }
+  return {false, true, true, true, true};
+}
+
+}  // namespace
+
+void TMainForm::ShowModeStates(OperationMode mode) {
+  const ModeStates states = StatesOf(mode);
+  for (const OperationPage& page : OperationPages(*this)) {
+    if (page.sheet != PageControl1->currentWidget()) continue;
+    page.period->setEnabled(states.period);
+    page.edge->setEnabled(states.edge);
+    if (!page.read) return;
+    page.read->setEnabled(states.actionRadios);
+    page.write->setEnabled(states.actionRadios);
+    for (QWidget* button : page.dataButtons) button->setEnabled(states.dataButtons);
+    page.button->setEnabled(states.button);
+  }
+}
+
+void TMainForm::RadioButton9Click() { ShowModeStates(OperationMode::kManual); }
+void TMainForm::RadioButton8Click() { ShowModeStates(OperationMode::kTimer); }
+void TMainForm::RadioButton5Click() { ShowModeStates(OperationMode::kTrigger); }
+
+void TMainForm::StartOperation(const OperationPage& page) {
+  for (const OperationPage& other : OperationPages(*this)) {
+    if (other.record != page.record && other.record->running) {
+      ShowMessage(QStringLiteral("Please first stop other operation!"));
+      return;
+    }
+  }
+  if (page.timer->isChecked()) {
+    std::int32_t period = 0;
+    if (page.periodByStrToInt) {
+      const std::optional<std::int32_t> value = StrToInt(page.period->text());
+      if (!value) {
+        ShowMessage(InvalidIntegerMessage(page.period->text()));
+        return;
+      }
+      period = *value;
+    } else {
+      period = NarrowPeriodValue(page.period->text());
+    }
+    if (period == 0) {
+      ShowMessage(page.zeroPeriodMessage);
+      return;
+    }
+    Timer1->setInterval(TimerInterval(period));
+    Timer1->start();
+  } else {
+    if (!adVariant) {
+      ShowMessage(QStringLiteral("The device do not support trigger!"));
+      return;
+    }
+    if (!TAQIO_WaitForTrig(deviceIndex)) {
+      ShowMessage(QStringLiteral("Fail to start trigger!"));
+      return;
+    }
+    // Ticks belong to timer operations: a tick whose action outlived the
+    // connection switched Timer1 on again, and a trigger operation runs on events alone.
+    Timer1->stop();
+  }
+  page.record->running = true;
+  for (QGroupBox* group : page.runGroups) group->setEnabled(false);
+  page.button->setText(QStringLiteral("Stop"));
+}
+
+void TMainForm::StopOperation(const OperationPage& page) {
+  // The mode is not recorded: the radio as it stands now decides.
+  if (page.timer->isChecked()) {
+    Timer1->stop();
+  } else if (!TAQIO_ExitTrig(deviceIndex)) {
+    ShowMessage(QStringLiteral("Fail to exit trigger!"));
+    return;
+  }
+  EndOperation(page);
+  if (page.stopEndsTimer) Timer1->stop();
+}
+
+void TMainForm::EndOperation(const OperationPage& page) {
+  page.record->running = false;
+  for (QGroupBox* group : page.runGroups) group->setEnabled(true);
+  page.button->setText(QStringLiteral("Start"));
+}
+
+void TMainForm::StartOrStop(const OperationPage& page) {
+  page.record->running ? StopOperation(page) : StartOperation(page);
+}
+
+void TMainForm::Button10Click() { StartOrStop(OperationPages(*this)[I2C_PAGE]); }
+void TMainForm::Button11Click() { StartOrStop(OperationPages(*this)[SPI_PAGE]); }
+
+void TMainForm::Button33Click() {
+  const auto pages = OperationPages(*this);
+  const OperationPage& page = pages[ADC_PAGE];
+  if (page.record->running) {
+    StopOperation(page);
+    return;
+  }
+  if (adcSettings->Adc()->channelMask == 0) {
+    ShowMessage(QStringLiteral("Please first select a ADC channel!"));
+    return;
+  }
+  // Manual mode: one sample, whatever else runs.
+  if (RadioButton15->isChecked()) {
+    ReadAdcSamples();
+    return;
+  }
+  StartOperation(page);
+}
+
+void TMainForm::RunShownAction() {
+  if (actionRunning_) return;
+  for (const OperationPage& page : OperationPages(*this)) {
+    if (page.sheet != PageControl1->currentWidget()) continue;
+    if (!page.record->running) return;
+    // "Read" or "Write" is read at every action, so a change during a run takes effect.
+    const auto action = !page.read || page.read->isChecked() ? page.readAction : page.writeAction;
+    actionRunning_ = true;
+    (this->*action)();
+    actionRunning_ = false;
+    return;
+  }
+}
+
+void TMainForm::Timer1Timer() {
+  // Off during the action and its boxes: the next tick comes one full period after it.
+  Timer1->stop();
+  RunShownAction();
+  Timer1->start();
+}
+
+void TMainForm::RunTriggerAction() {
+  RunShownAction();
+  // Armed again after every event, also with another page shown or nothing running.
+  if (TAQIO_WaitForTrig(deviceIndex)) return;
+  ShowMessage(QStringLiteral("Fail to start trigger!"));
+  for (const OperationPage& page : OperationPages(*this)) {
+    if (page.record->running) {
+      EndOperation(page);
+      return;
+    }
+  }
+}
+
+void TMainForm::ComboBox3Change(TComboBox* sender) {
+  const int edge = sender->ItemIndex();
+  // Typed text leaves the box without a selected item: that names no edge, so
+  // nothing is sent and the adapter keeps the edge it last accepted.
+  if (edge < 0) return;
+  if (TAQIO_TrigSetConfig(deviceIndex, static_cast<std::uint8_t>(edge)))
+    trigSettings->config1 = static_cast<std::uint8_t>(edge);
+  else
+    ShowMessage(QStringLiteral("Fail to set the trigger!"));
+}
 
 void TMainForm::WireOperationModes() {
   for (QRadioButton* radio : {RadioButton9, RadioButton14, RadioButton15})

@@ -95,6 +95,9 @@ class Simulator {
   bool IsPlugged(const std::string& serial) const;
   // True while a handle holds the adapter's exclusive open.
   bool IsOpen(const std::string& serial) const;
+  // Trigger waits (IOCTL_WAIT_TRIGGER) pending at the adapter: an event
+  // fired while there is none reaches no host. 0 for an unknown serial.
+  std::size_t PendingTriggerWaits(const std::string& serial) const;
   std::vector<std::string> Serials() const;
 
   // The firmware of the plugged adapter (or of the last one unplugged under

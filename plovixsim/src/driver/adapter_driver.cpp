@@ -106,6 +106,11 @@ bool AdapterDriver::IsOpen() const {
   return owner_ != nullptr;
 }
 
+std::size_t AdapterDriver::PendingTriggerWaits() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return triggerWaits_.size();
+}
+
 std::vector<FrameRecord> AdapterDriver::Frames() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return std::vector<FrameRecord>(frames_.begin(), frames_.end());

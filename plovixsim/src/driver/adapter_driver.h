@@ -66,6 +66,7 @@ class AdapterDriver {
   void Remove();
 
   bool IsOpen() const;
+  std::size_t PendingTriggerWaits() const;
   std::vector<FrameRecord> Frames() const;
   void ClearFrames();
   void InjectFault(std::uint8_t module, FaultKind kind, int count, std::uint32_t delayMs);

@@ -217,6 +217,11 @@ bool Simulator::IsOpen(const std::string& serial) const {
   return adapter->IsOpen();
 }
 
+std::size_t Simulator::PendingTriggerWaits(const std::string& serial) const {
+  const auto adapter = impl_->Find(serial);
+  return adapter ? adapter->PendingTriggerWaits() : 0;
+}
+
 std::vector<std::string> Simulator::Serials() const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   std::vector<std::string> serials;
