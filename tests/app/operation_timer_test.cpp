@@ -119,6 +119,21 @@ TEST_F(OperationTimer, AnotherPageShownPausesTheActionsAndComingBackResumesThem)
   ExpectIdle(I2cPage());
 }
 
+TEST_F(OperationTimer, SpiStopFollowsTheRadiosAsTheyStandAtTheStop) {
+  StartTimer(SpiPage(), "100000");
+  // Showing the page again enables its Operation group, so the mode can change mid-run.
+  form->PageControl1->setCurrentWidget(form->I2C);
+  form->PageControl1->setCurrentWidget(form->SPI);
+  ASSERT_TRUE(form->GroupBox13->isEnabled());
+  form->RadioButton10->click();
+  Forget();
+  form->Button11->click();
+  EXPECT_EQ(Disarms(), 1u);  // not the timer radio: the Stop disarms
+  EXPECT_FALSE(form->Timer1->isActive());
+  EXPECT_FALSE(form->spiSettings->running);
+  ExpectIdle(SpiPage());
+}
+
 TEST_F(OperationTimer, PeriodTextsOfEachPage) {
   struct Case {
     Page page;
