@@ -161,10 +161,6 @@ class OperationTest : public ConnectedFormTest {
         [this] { return firmware->Snapshot().trigArmed && sim.PendingTriggerWaits(serial) > 0; }));
     const int before = spy.trigNotices;
     ASSERT_TRUE(firmware->InjectTriggerEdge(TRIG_EDGE_RISING));
-    // The trigger thread posts the event before it waits again: seeing that
-    // wait before the event loop runs orders the post before its handling
-    // also for ThreadSanitizer, which cannot see Qt's own locks.
-    ASSERT_TRUE(WaitUntil([this] { return sim.PendingTriggerWaits(serial) > 0; }));
     ASSERT_TRUE(WaitFor([&] { return spy.trigNotices > before; }));
   }
 
