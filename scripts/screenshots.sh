@@ -1,20 +1,20 @@
 #!/bin/sh
-# Writes a PNG of each sheet of the main window (sheet-I2C.png, sheet-SPI.png,
-# sheet-GPIO.png) and of the GPIO sheet connected to a simulated demo adapter
-# with samples in its memo (sheet-GPIO-connected.png) into the build
-# directory (default: build), through the tests that lay the window out
-# offscreen.
+# Writes PNGs into the build directory (default: build), through the tests
+# that lay the windows out offscreen: each sheet of the main window
+# (sheet-I2C.png, sheet-SPI.png, sheet-GPIO.png), the GPIO sheet connected to
+# a simulated demo adapter with samples in its memo (sheet-GPIO-connected.png),
+# and the upgrade and About dialogs (dialog-upgrade.png, dialog-about.png).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 case $build in /*) ;; *) build=$root/$build ;; esac
-for test in app_main_form_test app_gpio_page_test; do
-  [ -x "$build/tests/$test" ] || { echo "screenshots: $build/tests/$test not built" >&2; exit 1; }
-done
-PLOVIX_SCREENSHOT_DIR=$build QT_QPA_PLATFORM=offscreen \
-  "$root/tests/support/run-isolated.sh" "$build/tests/app_main_form_test" \
-  --gtest_filter=MainFormTest.WritesAScreenshotOfEachSheet
-PLOVIX_SCREENSHOT_DIR=$build QT_QPA_PLATFORM=offscreen \
-  "$root/tests/support/run-isolated.sh" "$build/tests/app_gpio_page_test" \
-  --gtest_filter=GpioPageTest.WritesAScreenshotConnectedToTheDemoAdapter
-ls "$build"/sheet-*.png
+shoot() {
+  [ -x "$build/tests/$1" ] || { echo "screenshots: $build/tests/$1 not built" >&2; exit 1; }
+  PLOVIX_SCREENSHOT_DIR=$build QT_QPA_PLATFORM=offscreen \
+    "$root/tests/support/run-isolated.sh" "$build/tests/$1" --gtest_filter="$2"
+}
+shoot app_main_form_test MainFormTest.WritesAScreenshotOfEachSheet
+shoot app_gpio_page_test GpioPageTest.WritesAScreenshotConnectedToTheDemoAdapter
+shoot app_upgrade_dialog_test UpgradeTest.WritesAScreenshot
+shoot app_about_dialog_test AboutTest.WritesAScreenshot
+ls "$build"/sheet-*.png "$build"/dialog-*.png
