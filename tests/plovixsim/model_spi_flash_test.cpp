@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <set>
+#include <tuple>
 
 #include "plovixsim/model_log.h"
 #include "plovixsim/spi_flash.h"
@@ -236,6 +237,67 @@ TEST_F(FlashTest, StatusWriteKeepsBitsTwoToSeven) {
   Cycle(flash, {0x06});
   Cycle(flash, {0x01, 0xFF});
   EXPECT_EQ(Status(flash), 0xFC);
+}
+
+// Block transfers act as as many single bytes: the same bytes clocked in,
+// the same array, status and misuse count afterwards, whichever phase a
+// block starts in and wherever a run wraps.
+TEST(Flash, BlockTransfersEqualSingleBytes) {
+  struct Cycle {
+    Bytes out;              // clocked out first
+    std::size_t readCount;  // then this many bytes in
+  };
+  struct Case {
+    const char* name;
+    std::vector<Cycle> cycles;
+    bool busy = false;  // datasheet-long busy times
+  };
+  const std::uint32_t end = FindFlashPart("W25Q16")->size;
+  Bytes page(300);
+  for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(i * 5);
+  const Case cases[] = {
+      {"a 4 KiB block", {{WithAddress(0x03, 0x1000), 4096}}},
+      {"read across the end of the chip", {{WithAddress(0x03, end - 100), 300}}},
+      {"fast read", {{WithAddress(0x0B, 0x20), 1}, {{0x0B, 0, 0, 0x20, 0}, 600}}},
+      {"read that starts in the address", {{{0x03, 0x00}, 4098}}},
+      {"read that starts at the opcode", {{{}, 40}}},
+      {"program across its page wrap", {{{0x06}, 0}, {WithAddress(0x02, 0x1F0, page), 0}}},
+      {"program from a page start", {{{0x06}, 0}, {WithAddress(0x02, 0x300, page), 0}}},
+      {"program without write enable", {{WithAddress(0x02, 0x400, page), 0}}},
+      {"status read repeatedly", {{{0x06}, 0}, {{0x05}, 9}}},
+      {"JEDEC ID and what follows", {{{0x9F}, 8}}},
+      {"read while busy",
+       {{{0x06}, 0}, {WithAddress(0x20, 0), 0}, {WithAddress(0x03, 0), 64}},
+       true},
+      {"deep power-down", {{{0xB9}, 0}, {WithAddress(0x03, 0), 16}, {{0xAB}, 6}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = [&](bool block) {
+      SpiFlash flash(*FindFlashPart("W25Q16"));
+      if (c.busy) flash.SetTiming(FlashTiming::Uniform(std::chrono::hours(1)));
+      for (std::size_t i = 0; i < flash.Memory().size(); ++i)
+        flash.Memory()[i] = static_cast<std::uint8_t>(i ^ (i >> 8));
+      const std::size_t misuse = LogCount(LogKind::kHostMisuse);
+      Bytes in;
+      for (const Cycle& cycle : c.cycles) {
+        flash.Select();
+        Bytes got(cycle.readCount);
+        if (block) {
+          flash.WriteBlock(cycle.out.data(), cycle.out.size());
+          flash.ReadBlock(got.data(), got.size());
+        } else {
+          for (std::uint8_t byte : cycle.out) flash.Transfer(byte);
+          for (std::uint8_t& byte : got) byte = flash.Transfer(0xFF);
+        }
+        flash.Deselect();
+        in.insert(in.end(), got.begin(), got.end());
+      }
+      return std::make_tuple(in, flash.Memory(), flash.Status(),
+                             LogCount(LogKind::kHostMisuse) - misuse);
+    };
+    EXPECT_TRUE(run(true) == run(false));
+  }
 }
 
 }  // namespace

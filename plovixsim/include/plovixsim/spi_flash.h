@@ -56,6 +56,8 @@ class SpiFlash : public SpiPart {
 
   void Select() override;
   std::uint8_t Transfer(std::uint8_t mosi) override;
+  void WriteBlock(const std::uint8_t* mosi, std::size_t count) override;
+  void ReadBlock(std::uint8_t* miso, std::size_t count) override;
   void Deselect() override;
   void Reset() override;
   std::string Describe() const override;

@@ -3,6 +3,7 @@
 #ifndef PLOVIXSIM_SPI_PART_H
 #define PLOVIXSIM_SPI_PART_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,8 +14,17 @@ class SpiPart {
   virtual ~SpiPart() = default;
   virtual void Select() = 0;                             // CS low
   virtual std::uint8_t Transfer(std::uint8_t mosi) = 0;  // one byte each way
-  virtual void Deselect() = 0;                           // CS high
-  virtual void Reset() = 0;                              // power-on state
+  // `count` bytes out, what comes back dropped; the same as that many
+  // Transfer() calls, which parts with a memory array do as block copies.
+  virtual void WriteBlock(const std::uint8_t* mosi, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) Transfer(mosi[i]);
+  }
+  // `count` bytes in while MOSI stays high, as that many Transfer(0xFF) calls.
+  virtual void ReadBlock(std::uint8_t* miso, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) miso[i] = Transfer(0xFF);
+  }
+  virtual void Deselect() = 0;  // CS high
+  virtual void Reset() = 0;     // power-on state
   virtual std::string Describe() const = 0;
 };
 

@@ -50,22 +50,24 @@ std::optional<Bytes> Transfer(FirmwareState& state, const Frame& frame) {
     return std::nullopt;
   }
 
+  // The answer is built in place: [82, the bytes clocked in, 7E].
   SpiPart& part = *state.spiPart;
   part.Select();
   std::optional<Bytes> answer;
   if (sub == SUB_WRITE) {
-    for (std::size_t i = 5; i < b.size(); ++i) part.Transfer(b[i]);
-  } else if (sub == SUB_TEST) {
-    Bytes in;
-    in.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) in.push_back(part.Transfer(b[5 + i]));
-    answer = CheckedReply(MOD_SPI, in);
+    part.WriteBlock(b.data() + 5, b.size() - 5);
   } else {
-    for (std::size_t i = 0; i < n; ++i) part.Transfer(b[5 + i]);
-    Bytes in;
-    in.reserve(length);
-    for (std::size_t i = 0; i < length; ++i) in.push_back(part.Transfer(0xFF));
-    answer = CheckedReply(MOD_SPI, in);
+    const std::size_t count = sub == SUB_TEST ? n : length;
+    answer.emplace(count + 2);
+    Bytes& in = *answer;
+    in.front() = MOD_SPI;
+    if (sub == SUB_TEST) {
+      for (std::size_t i = 0; i < n; ++i) in[1 + i] = part.Transfer(b[5 + i]);
+    } else {
+      part.WriteBlock(b.data() + 5, n);
+      part.ReadBlock(in.data() + 1, length);
+    }
+    in.back() = static_cast<std::uint8_t>(256 - MOD_SPI);
   }
   part.Deselect();
   return answer;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "plovixsim/model_log.h"
 
@@ -100,6 +101,46 @@ std::uint8_t SpiFlash::Transfer(std::uint8_t mosi) {
       return 0xFF;
   }
   return 0xFF;
+}
+
+// A run of read data goes out as a copy of the array, wrapping at its end;
+// every other byte goes through Transfer, so a block that begins in the
+// opcode or address phase acts as single bytes would.
+void SpiFlash::ReadBlock(std::uint8_t* miso, std::size_t count) {
+  while (count > 0) {
+    if (!selected_ || phase_ != Phase::kReadData) {
+      *miso++ = Transfer(0xFF);
+      --count;
+      continue;
+    }
+    const std::size_t run = std::min<std::size_t>(count, part_.size - address_);
+    std::memcpy(miso, memory_.data() + address_, run);
+    address_ = static_cast<std::uint32_t>((address_ + run) % part_.size);
+    count_ += static_cast<std::uint32_t>(run);
+    miso += run;
+    count -= run;
+  }
+}
+
+// Program data is latched a run at a time up to the end of its page, where
+// the address wraps to the page's start as with single bytes.
+void SpiFlash::WriteBlock(const std::uint8_t* mosi, std::size_t count) {
+  while (count > 0) {
+    if (!selected_ || phase_ != Phase::kProgramData) {
+      Transfer(*mosi++);
+      --count;
+      continue;
+    }
+    const std::uint32_t offset = address_ % kFlashPageSize;
+    const auto run =
+        static_cast<std::uint32_t>(std::min<std::size_t>(count, kFlashPageSize - offset));
+    std::copy(mosi, mosi + run, pageLatch_.begin() + offset);
+    latched_ = true;
+    address_ = address_ - offset + (offset + run) % kFlashPageSize;
+    count_ += run;
+    mosi += run;
+    count -= run;
+  }
 }
 
 void SpiFlash::Opcode(std::uint8_t opcode) {
