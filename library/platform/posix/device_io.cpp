@@ -73,15 +73,23 @@ struct PendingRequest {
   std::uint32_t outLength;
 };
 
+// A request on the wire under its id. A connection has few at once (an
+// exchange and a trigger wait), so the table is a short list.
+struct IdentifiedRequest {
+  std::uint32_t id;
+  PendingRequest request;
+};
+
 struct Connection {
   int fd = -1;           // closed by CloseHandle once no thread reads it
   int wakeFd = -1;       // an eventfd that wakes the thread holding the read turn
   std::mutex sendMutex;  // one request on the wire at a time; guards sending on fd
   ReplyStream stream;    // received by the read turn only; parsed under the I/O mutex
   // Guarded by IoState::mutex.
-  std::unordered_map<std::uint32_t, PendingRequest> pending;
-  std::deque<std::vector<std::uint8_t>> answers;  // pipe answers no read has taken
-  std::deque<PendingRequest> pipeReads;           // reads waiting for an answer, oldest first
+  std::vector<IdentifiedRequest> pending;
+  std::deque<std::vector<std::uint8_t>> answers;        // pipe answers no read has taken
+  std::vector<std::vector<std::uint8_t>> spareAnswers;  // emptied answer buffers, kept for reuse
+  std::deque<PendingRequest> pipeReads;                 // reads waiting for an answer, oldest first
   bool dead = false;
   std::uint32_t deathStatus = kErrorSuccess;
   std::uint32_t nextId = 1;
@@ -99,11 +107,12 @@ struct IoState {
   // connection, how many requests will signal it, and a number that changes
   // whenever one of them starts.
   struct Watch {
+    Event event;
     std::shared_ptr<Connection> connection;
     int requests = 0;
     std::uint64_t serial = 0;
   };
-  std::unordered_map<Event, Watch> requestEvents;
+  std::vector<Watch> requestEvents;  // as few as the requests pending
   std::uint64_t nextSerial = 1;
   Handle nextHandle = 0x100;
 };
@@ -124,19 +133,53 @@ std::shared_ptr<Connection> OpenConnection(IoState& io, Handle handle) {
   return nullptr;
 }
 
+// The watch of `event`, or null. Caller holds the I/O mutex.
+IoState::Watch* FindWatch(IoState& io, Event event) {
+  for (IoState::Watch& watch : io.requestEvents) {
+    if (watch.event == event) return &watch;
+  }
+  return nullptr;
+}
+
 // Records that a request of `connection` will signal `event`. Caller holds
 // the I/O mutex.
 void WatchEvent(IoState& io, const std::shared_ptr<Connection>& connection, Event event) {
-  IoState::Watch& watch = io.requestEvents[event];
-  watch.connection = connection;
-  ++watch.requests;
-  watch.serial = io.nextSerial++;
+  IoState::Watch* watch = FindWatch(io, event);
+  if (watch == nullptr)
+    watch = &io.requestEvents.emplace_back(IoState::Watch{event, nullptr, 0, 0});
+  watch->connection = connection;
+  ++watch->requests;
+  watch->serial = io.nextSerial++;
 }
 
 void UnwatchEvent(IoState& io, Event event) {
-  if (const auto it = io.requestEvents.find(event);
-      it != io.requestEvents.end() && --it->second.requests <= 0) {
-    io.requestEvents.erase(it);
+  IoState::Watch* watch = FindWatch(io, event);
+  if (watch == nullptr || --watch->requests > 0) return;
+  *watch = std::move(io.requestEvents.back());
+  io.requestEvents.pop_back();
+}
+
+// The pending request of `id`, taken off the table; false when there is none.
+bool TakePending(Connection& connection, std::uint32_t id, PendingRequest* request) {
+  auto& pending = connection.pending;
+  for (auto it = pending.begin(); it != pending.end(); ++it) {
+    if (it->id != id) continue;
+    *request = it->request;
+    *it = pending.back();
+    pending.pop_back();
+    return true;
+  }
+  return false;
+}
+
+// An answer buffer that was read out, kept for the next answer: a large one
+// by the stream, a few small ones here. Caller holds the I/O mutex.
+void RecycleAnswer(Connection& connection, std::vector<std::uint8_t> answer) {
+  constexpr std::size_t kSpareAnswers = 4;
+  if (answer.capacity() >= ReplyStream::kLargePayload) {
+    connection.stream.Recycle(std::move(answer));
+  } else if (connection.spareAnswers.size() < kSpareAnswers) {
+    connection.spareAnswers.push_back(std::move(answer));
   }
 }
 
@@ -165,8 +208,8 @@ void KillConnection(IoState& io, Connection& connection, std::uint32_t status) {
     connection.dead = true;
     connection.deathStatus = status;
   }
-  for (const auto& [id, request] : connection.pending) {
-    EndRequest(io, request, connection.deathStatus, 0);
+  for (const IdentifiedRequest& pending : connection.pending) {
+    EndRequest(io, pending.request, connection.deathStatus, 0);
   }
   connection.pending.clear();
   for (const PendingRequest& request : connection.pipeReads) {
@@ -191,7 +234,13 @@ void DeliverAnswer(IoState& io, Connection& connection, const std::uint8_t* answ
                    std::size_t length) {
   if (connection.pipeReads.empty()) {
     std::vector<std::uint8_t> own = connection.stream.TakeLargePayload();
-    if (own.empty()) own.assign(answer, answer + length);
+    if (own.empty()) {
+      if (!connection.spareAnswers.empty()) {
+        own = std::move(connection.spareAnswers.back());
+        connection.spareAnswers.pop_back();
+      }
+      own.assign(answer, answer + length);
+    }
     connection.answers.push_back(std::move(own));
     return;
   }
@@ -227,10 +276,8 @@ void DeliverReplies(IoState& io, Connection& connection) {
       broken = true;
       break;
     }
-    const auto it = connection.pending.find(reply.id);
-    if (it == connection.pending.end()) continue;  // ended here already (closed)
-    const PendingRequest request = it->second;
-    connection.pending.erase(it);
+    PendingRequest request{};
+    if (!TakePending(connection, reply.id, &request)) continue;  // ended here already (closed)
     std::uint32_t count = reply.count;
     if (request.out != nullptr) {
       const std::uint32_t copied = std::min(reply.length, request.outLength);
@@ -341,7 +388,7 @@ bool Submit(Handle handle, std::uint32_t type, std::uint32_t code, const void* i
     }
     id = connection->nextId++;
     if (id == 0) id = connection->nextId++;
-    connection->pending.emplace(id, PendingRequest{overlapped, out, outLength});
+    connection->pending.push_back({id, PendingRequest{overlapped, out, outLength}});
     WatchEvent(io, connection, overlapped->event);
     overlapped->internal = Pack(kErrorIoPending, 0);
   }
@@ -354,7 +401,8 @@ bool Submit(Handle handle, std::uint32_t type, std::uint32_t code, const void* i
   }
   if (!sent) {
     std::lock_guard<std::mutex> lock(io.mutex);
-    if (connection->pending.erase(id) > 0) {
+    PendingRequest unsent{};
+    if (TakePending(*connection, id, &unsent)) {
       UnwatchEvent(io, overlapped->event);
       overlapped->internal = Pack(kErrorDeviceNotConnected, 0);
       posix::SetLastError(kErrorDeviceNotConnected);
@@ -532,7 +580,7 @@ bool ReadFile(Handle handle, void* buffer, std::uint32_t length, std::uint32_t* 
     const std::vector<std::uint8_t>& answer = connection->answers.front();
     WatchEvent(io, connection, overlapped->event);
     EndRequest(io, read, kErrorSuccess, FillRead(read, answer.data(), answer.size()));
-    connection->stream.Recycle(std::move(connection->answers.front()));
+    RecycleAnswer(*connection, std::move(connection->answers.front()));
     connection->answers.pop_front();
   }
   posix::SetLastError(kErrorIoPending);
@@ -585,8 +633,10 @@ bool CancelIoEx(Handle handle, Overlapped* overlapped) {
     std::lock_guard<std::mutex> lock(io.mutex);
     connection = OpenConnection(io, handle);
     if (!connection) return false;
-    for (const auto& [id, request] : connection->pending) {
-      if (overlapped == nullptr || request.overlapped == overlapped) ids.push_back(id);
+    for (const IdentifiedRequest& pending : connection->pending) {
+      if (overlapped == nullptr || pending.request.overlapped == overlapped) {
+        ids.push_back(pending.id);
+      }
     }
     // Waiting pipe reads live here only; they end at once.
     auto& reads = connection->pipeReads;
@@ -619,15 +669,15 @@ namespace posix {
 bool WaitForRequestEvent(Event event, std::uint32_t ms, std::uint32_t* result) {
   IoState& io = Io();
   std::unique_lock<std::mutex> lock(io.mutex);
-  const auto it = io.requestEvents.find(event);
-  if (it == io.requestEvents.end()) return false;
-  const std::shared_ptr<Connection> connection = it->second.connection;
-  const std::uint64_t serial = it->second.serial;
+  const IoState::Watch* watch = FindWatch(io, event);
+  if (watch == nullptr) return false;
+  const std::shared_ptr<Connection> connection = watch->connection;
+  const std::uint64_t serial = watch->serial;
   // Signalled once the requests that will signal it have ended, or once one
   // of them ended and a new one started on the same event.
   const auto ended = [&io, event, serial] {
-    const auto watch = io.requestEvents.find(event);
-    return watch == io.requestEvents.end() || watch->second.serial != serial;
+    const IoState::Watch* now = FindWatch(io, event);
+    return now == nullptr || now->serial != serial;
   };
   const bool signalled = AwaitEnd(io, connection, lock, ended, DeadlineAfter(ms));
   *result = signalled ? kWaitObject0 : kWaitTimeout;

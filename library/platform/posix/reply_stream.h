@@ -23,6 +23,9 @@ class ReplyStream {
     kEnd,      // the stream has ended (or failed)
   };
 
+  // Payloads of this size and more are received into buffers of their own.
+  static constexpr std::size_t kLargePayload = 8 * 1024;
+
   ReplyStream();
 
   // One receive that does not block, appending what the socket `fd` has.
@@ -53,7 +56,7 @@ class ReplyStream {
   // The most one receive takes into the shared buffer, and the payload size
   // from which a payload gets a buffer of its own: so a large payload is
   // copied once at most a chunk's worth, and received in place after that.
-  static constexpr std::size_t kChunk = 8 * 1024;
+  static constexpr std::size_t kChunk = kLargePayload;
 
   std::size_t Buffered() const { return end_ - begin_; }
   void Compact();

@@ -267,12 +267,16 @@ bool AdapterDriver::Process(FrameKind kind, const Bytes& frame, std::optional<By
   std::optional<Fault> fault;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    // A full record makes room by its oldest frames, whose storage the new one reuses.
+    Bytes storage;
     while (!frames_.empty() &&
            (frames_.size() >= kMaxFrames || frameBytes_ + frame.size() > kMaxFrameBytes)) {
       frameBytes_ -= frames_.front().bytes.size();
+      storage = std::move(frames_.front().bytes);
       frames_.pop_front();
     }
-    frames_.push_back(FrameRecord{kind, frame});
+    storage.assign(frame.begin(), frame.end());
+    frames_.push_back(FrameRecord{kind, std::move(storage)});
     frameBytes_ += frame.size();
     hook = hook_;
     fault = faults_.Take(module);
