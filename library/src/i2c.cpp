@@ -24,7 +24,6 @@
 // exchange, each chunk confirmed before the next is sent.
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "channels.h"
 #include "eeprom_table.h"
@@ -80,10 +79,9 @@ std::size_t WriteHeader(std::uint8_t* frame, std::uint8_t sub, std::uint8_t slav
 }
 
 // One confirmed EEPROM page chunk of `n` bytes at `memAddress`.
-bool WriteEepromChunk(platform::Handle handle, const DeviceEntry& entry,
-                      std::vector<std::uint8_t>& frame, std::uint8_t slaveAddress,
-                      std::uint16_t pageSize, std::uint32_t memAddress, const std::uint8_t* data,
-                      std::uint16_t n) {
+bool WriteEepromChunk(platform::Handle handle, const DeviceEntry& entry, RequestBuffer& frame,
+                      std::uint8_t slaveAddress, std::uint16_t pageSize, std::uint32_t memAddress,
+                      const std::uint8_t* data, std::uint16_t n) {
   const EepromAddress address = EepromAddressFor(slaveAddress, pageSize, memAddress);
   std::size_t length =
       WriteHeader(frame.data(), SUB_WRITE, address.slaveByte, address.addressCount, n);
@@ -105,8 +103,8 @@ bool WriteEepromChunk(platform::Handle handle, const DeviceEntry& entry,
 // A read exchange on the request's own buffer: send the frame, receive the
 // dataLen + 2 answer into the same buffer, check it, and only then copy the
 // data to the caller.
-bool ReadExchange(std::uint8_t deviceIndex, std::vector<std::uint8_t>& frame,
-                  std::size_t frameLength, std::uint8_t* buffer, std::uint16_t dataLen) {
+bool ReadExchange(std::uint8_t deviceIndex, RequestBuffer& frame, std::size_t frameLength,
+                  std::uint8_t* buffer, std::uint16_t dataLen) {
   const auto answerLength = static_cast<std::uint32_t>(std::size_t{dataLen} + 2);
   const DeviceEntry& entry = Table().entries[deviceIndex];
   bool ok = ExchangeOk(BulkExchange(DeviceHandle(deviceIndex), entry, frame.data(),
@@ -200,7 +198,7 @@ QUARNEL_API bool TAQIO_I2cRead(std::uint8_t deviceIndex, std::uint8_t slaveAddre
   if (IndexRefused(deviceIndex, kName)) return false;
   const std::size_t frameLength = kI2cHeader + cmdLen;
   const std::size_t answerLength = std::size_t{dataLen} + 2;
-  std::vector<std::uint8_t> frame;
+  RequestBuffer frame;
   if (!BufferUsable(cmd, cmdLen) || !BufferUsable(buffer, dataLen) ||
       !ObtainBuffer(frame, std::max(frameLength, answerLength))) {
     TraceExit(deviceIndex, kName);
@@ -220,7 +218,7 @@ QUARNEL_API bool TAQIO_I2cWrite(std::uint8_t deviceIndex, std::uint8_t slaveAddr
   TraceEntry(deviceIndex, kName);
   if (IndexRefused(deviceIndex, kName)) return false;
   const std::size_t frameLength = kI2cHeader + cmdLen + dataLen;
-  std::vector<std::uint8_t> frame;
+  RequestBuffer frame;
   if (!BufferUsable(cmd, cmdLen) || !BufferUsable(data, dataLen) ||
       !ObtainBuffer(frame, frameLength)) {
     TraceExit(deviceIndex, kName);
@@ -248,7 +246,7 @@ QUARNEL_API bool TAQIO_I2cReadEEProm(std::uint8_t deviceIndex, std::uint8_t slav
   TraceEntry(deviceIndex, kName);
   if (IndexRefused(deviceIndex, kName)) return false;
   const std::size_t answerLength = std::size_t{dataLen} + 2;
-  std::vector<std::uint8_t> frame;
+  RequestBuffer frame;
   if (chipType >= EEPROM_CHIP_TYPES || !BufferUsable(buffer, dataLen) ||
       !ObtainBuffer(frame, std::max<std::size_t>(kI2cHeader + 2, answerLength))) {
     TraceExit(deviceIndex, kName);
@@ -277,7 +275,7 @@ QUARNEL_API bool TAQIO_I2cWriteEEProm(std::uint8_t deviceIndex, std::uint8_t sla
   }
   const std::uint16_t pageSize = EepromPageSize[chipType];
   const std::uint16_t chunkLimit = std::min(pageSize, kMaxEepromChunk);
-  std::vector<std::uint8_t> frame;
+  RequestBuffer frame;
   if (!ObtainBuffer(frame, kI2cHeader + 2 + chunkLimit)) {
     TraceExit(deviceIndex, kName);
     return false;

@@ -6,8 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
-#include <vector>
 
 #include "device_table.h"
 #include "quarnel.h"
@@ -37,14 +37,23 @@ inline platform::Handle DeviceHandle(std::uint8_t deviceIndex) {
   return OwnHandle(Table().entries[deviceIndex]);
 }
 
-// Sizes `buffer` to `size` zeroed bytes; false when the memory cannot be had.
-inline bool ObtainBuffer(std::vector<std::uint8_t>& buffer, std::size_t size) noexcept {
-  try {
-    buffer.assign(size, 0);
-    return true;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+// A request's own buffer. Its bytes start as they are: every use writes
+// its frame before sending it, and the bulk receive zeroes an answer's
+// bytes before it reads them.
+class RequestBuffer {
+ public:
+  std::uint8_t* data() { return bytes_.get(); }
+  std::uint8_t& operator[](std::size_t index) { return bytes_[index]; }
+
+ private:
+  friend bool ObtainBuffer(RequestBuffer& buffer, std::size_t size) noexcept;
+  std::unique_ptr<std::uint8_t[]> bytes_;
+};
+
+// Gives `buffer` room for `size` bytes; false when the memory cannot be had.
+inline bool ObtainBuffer(RequestBuffer& buffer, std::size_t size) noexcept {
+  buffer.bytes_.reset(new (std::nothrow) std::uint8_t[size]);
+  return buffer.bytes_ != nullptr;
 }
 
 // A caller's buffer of `length` bytes is usable when it exists or is empty.

@@ -23,7 +23,6 @@
 // Failure lines and exit lines differ per export (as the table in each
 // function shows); a refused index always writes entry and exit lines.
 #include <cstring>
-#include <vector>
 
 #include "channels.h"
 #include "operation_support.h"
@@ -252,7 +251,7 @@ QUARNEL_API bool TAQIO_ADCRead(std::uint8_t deviceIndex, std::uint16_t* samples,
     return false;
   }
   const std::uint32_t replyLength = 2 * std::uint32_t{sampleCount} + 2;
-  std::vector<std::uint8_t> reply;
+  RequestBuffer reply;
   if (!ObtainBuffer(reply, replyLength)) return false;
   if (!ORV_Rx(handle, reply.data(), replyLength, ADC_REPLY_WAIT_UNIT_MS)) {
     LogPrintf("ORV_Rx fail\n");

@@ -21,7 +21,6 @@
 // write reads no answer.
 #include <array>
 #include <cstring>
-#include <vector>
 
 #include "channels.h"
 #include "operation_support.h"
@@ -54,7 +53,7 @@ bool QueryExchange(std::uint8_t deviceIndex, const std::uint8_t* frame, std::siz
   const platform::Handle handle = DeviceHandle(deviceIndex);
   const DeviceEntry& entry = Table().entries[deviceIndex];
   const std::uint32_t answerLength = std::uint32_t{dataLen} + 2;
-  std::vector<std::uint8_t> answer;
+  RequestBuffer answer;
   if (!ObtainBuffer(answer, answerLength)) return false;
   if (!ORV_Tx(handle, frame, static_cast<std::uint32_t>(frameLength),
               LoadField(entry.spiWriteTimeout))) {
@@ -166,7 +165,7 @@ QUARNEL_API bool TAQIO_SPIWrite(std::uint8_t deviceIndex, const std::uint8_t* cm
   TraceEntry(deviceIndex, kName);
   if (IndexRefused(deviceIndex, kName)) return false;
   const std::size_t frameLength = kSpiHeader + cmdLen + dataLen;
-  std::vector<std::uint8_t> frame;
+  RequestBuffer frame;
   bool ok = false;
   if (BufferUsable(cmd, cmdLen) && BufferUsable(data, dataLen) &&
       ObtainBuffer(frame, frameLength)) {
