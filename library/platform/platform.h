@@ -227,9 +227,13 @@ bool WriteFile(Handle handle, const void* data, std::uint32_t length, Overlapped
 // completion rules. The pipe keeps the adapter's answers in order on the
 // host: with one waiting, the read has ended (its event set) by the time it
 // returns pending; else it stays pending until the next answer arrives. An
-// answer the firmware gives at once is waiting by the time the write that
-// caused it has ended. Cancelling a pending read ends it at once; an answer
-// arriving later waits for the next read. Closing the handle or removing
+// answer the firmware gives at once comes right behind the end of the write
+// that caused it: a small one (up to a few KiB) is waiting by the time the
+// write has ended; a large one may still arrive while the read waits, and
+// then goes straight into the read's buffer when that can hold it.
+// Cancelling a pending read ends it at once (the I/O of another thread may
+// first have to let go of its buffer); an answer arriving later waits for
+// the next read. Closing the handle or removing
 // the adapter ends it, as any request. `*count` is set to 0.
 bool ReadFile(Handle handle, void* buffer, std::uint32_t length, std::uint32_t* count,
               Overlapped* overlapped);

@@ -3,6 +3,7 @@
 // the end of requests on close and removal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstring>
@@ -172,6 +173,46 @@ TEST_F(DeviceIo, FlushDropsQueuedAnswersAndLeavesAWaitingRead) {
 
   EXPECT_FALSE(pf::FlushPipe(pf::kInvalidHandle));
   EXPECT_EQ(pf::LastError(), pf::kErrorInvalidHandle);
+}
+
+// A large answer reaches the read whole, whether it comes right behind its
+// write's end or later while the read waits, and whether the read can hold
+// all of it (it is received into the read's buffer) or is shorter (cut).
+TEST_F(DeviceIo, LargeAnswersReachTheReadWhole) {
+  struct Case {
+    const char* name;
+    std::uint32_t delayMs;
+    std::size_t readLength;
+  };
+  const Case cases[] = {
+      {"at once, read of its length", 0, 65537}, {"at once, longer read", 0, 70000},
+      {"at once, shorter read", 0, 30000},       {"late, read of its length", 30, 65537},
+      {"late, shorter read", 30, 9000},
+  };
+  Bytes large(65537);
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i ^ (i >> 9));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim.SetHook(kSerial, [&](FrameKind, const Bytes&) {
+      HookResult result;
+      result.action = HookResult::Action::kReplace;
+      result.answer = large;
+      result.delayMs = c.delayMs;
+      return result;
+    });
+    ASSERT_NO_FATAL_FAILURE(WritePipe(1));
+    Bytes buffer(c.readLength, 0xEE);
+    Request read;
+    ASSERT_TRUE(StartedPending(pf::ReadFile(
+        handle, buffer.data(), static_cast<std::uint32_t>(buffer.size()), nullptr, read.get())));
+    std::uint32_t count = 0;
+    std::uint32_t error = 0;
+    ASSERT_TRUE(read.Result(handle, &count, &error)) << error;
+    const std::size_t expected = std::min(c.readLength, large.size());
+    ASSERT_EQ(count, expected);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + count, large.begin()));
+    EXPECT_EQ(std::count(buffer.begin() + count, buffer.end(), 0xEE), buffer.size() - count);
+  }
 }
 
 TEST_F(DeviceIo, ClosingTheHandleEndsAWaitingRead) {

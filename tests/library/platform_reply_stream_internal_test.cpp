@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -111,6 +112,83 @@ TEST_F(ReplyStreamTest, APayloadLongerThanTheWireAllowsBreaksTheStream) {
   bool broken = false;
   EXPECT_FALSE(reader_.Next(&parsed, &payload, &start, &broken));
   EXPECT_TRUE(broken);
+}
+
+// A large payload under way can be received into a buffer the owner names,
+// and taken back from it before the buffer goes: the payload comes out
+// whole either way, and the named buffer holds only what it was given.
+TEST_F(ReplyStreamTest, ALargePayloadGoesIntoANamedBufferUntilTakenBack) {
+  struct Case {
+    const char* name;
+    std::size_t targetAt;    // stream bytes sent before Target
+    std::size_t untargetAt;  // before Untarget; 0: never
+  };
+  const std::size_t header = sizeof(wire::Reply);
+  const Case cases[] = {
+      {"named as soon as it is under way", header + 1, 0},
+      {"named halfway", 32768, 0},
+      {"named, then taken back", 16384, 40960},
+      {"taken back right away", 16384, 16384},
+  };
+  const Bytes large = Pattern(65537);
+  Bytes stream;
+  Add(&stream, wire::kComplete, 1, {});
+  Add(&stream, wire::kAnswer, 0, large);
+  Add(&stream, wire::kAnswer, 0, large);  // the next one is the stream's own again
+  constexpr std::size_t kPiece = 4096;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplyStream fresh;
+    std::swap(reader_, fresh);
+    Bytes named(large.size() + 1, 0xEE);
+    bool targeted = false;
+    bool untargeted = false;
+    std::size_t givenToNamed = 0;  // payload bytes received while the buffer was named
+    std::vector<Parsed> parsed;
+    std::vector<bool> inNamed;
+    for (std::size_t at = 0; at < stream.size(); at += kPiece) {
+      const std::size_t n = std::min(kPiece, stream.size() - at);
+      ASSERT_TRUE(wire::SendAll(fds_[1], stream.data() + at, n));
+      while (reader_.Receive(fds_[0]) == ReplyStream::Fill::kData) {
+        wire::Reply reply{};
+        const std::uint8_t* payload = nullptr;
+        std::uint64_t start = 0;
+        bool broken = false;
+        while (reader_.Next(&reply, &payload, &start, &broken)) {
+          parsed.push_back(Parsed{reply, Bytes(payload, payload + reply.length), start});
+          inNamed.push_back(reader_.PayloadInTarget());
+          if (reader_.PayloadInTarget()) {
+            EXPECT_EQ(payload, named.data());
+          }
+        }
+      }
+      std::uint64_t start = 0;
+      if (!targeted && at + n >= c.targetAt && reader_.LargePayloadUnderWay(&start) != nullptr) {
+        EXPECT_EQ(reader_.LargePayloadUnderWay(&start)->type, wire::kAnswer);
+        EXPECT_EQ(start, header);
+        reader_.Target(named.data());
+        EXPECT_EQ(reader_.target(), named.data());
+        targeted = true;
+      }
+      if (targeted && !untargeted && c.untargetAt != 0 && at + n >= c.untargetAt) {
+        givenToNamed = at + n - 2 * header;
+        reader_.Untarget();
+        EXPECT_EQ(reader_.target(), nullptr);
+        untargeted = true;
+      }
+    }
+    ASSERT_TRUE(targeted);
+    ASSERT_EQ(parsed.size(), 3u);
+    EXPECT_EQ(parsed[1].payload, large);
+    EXPECT_EQ(parsed[2].payload, large);
+    EXPECT_EQ(inNamed, (std::vector<bool>{false, c.untargetAt == 0, false}));
+    if (c.untargetAt == 0) givenToNamed = large.size();
+    EXPECT_TRUE(std::equal(large.begin(), large.begin() + givenToNamed, named.begin()));
+    EXPECT_EQ(std::count(named.begin() + givenToNamed, named.end(), 0xEE),
+              named.size() - givenToNamed)
+        << "written past what it was given";
+    EXPECT_EQ(reader_.target(), nullptr);
+  }
 }
 
 TEST_F(ReplyStreamTest, NothingWaitingAndTheEndAreTold) {

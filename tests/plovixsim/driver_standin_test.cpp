@@ -46,15 +46,12 @@ class StandIn : public SimFixture {
     const std::uint32_t writeId = nextId++;
     EXPECT_TRUE(client->Send(wire::kWrite, writeId, 0, {module, 0x10, 0, 0, 0, 1}, 0));
     std::optional<Bytes> answered;
-    auto next = client->Next(kDeadlineMs);
-    if (next && next->type == wire::kAnswer) {
-      answered = next->bytes;
-      next = client->Next(kDeadlineMs);
-    }
-    EXPECT_TRUE(next && next->type == wire::kComplete && next->id == writeId &&
-                next->status == pf::kErrorSuccess);
-    if (!answered) {
-      if (auto late = client->Next(kQuietMs)) answered = late->bytes;
+    const auto written = client->Next(kDeadlineMs);
+    EXPECT_TRUE(written && written->type == wire::kComplete && written->id == writeId &&
+                written->status == pf::kErrorSuccess);
+    if (auto pushed = client->Next(kQuietMs)) {
+      EXPECT_EQ(pushed->type, wire::kAnswer);
+      answered = pushed->bytes;
     }
     return answered;
   }
@@ -197,8 +194,8 @@ TEST_F(StandIn, AnswersArePushedToTheHostInOrder) {
 
   answer = {0x81, 0x06, 0x7F};
   ASSERT_TRUE(client->Send(wire::kWrite, 2, 0, {0x81, 0x10, 0, 0, 0, 1}, 0));
-  const auto pushed = client->Next(kDeadlineMs);
   const auto written = client->Next(kDeadlineMs);
+  const auto pushed = client->Next(kDeadlineMs);
   ASSERT_TRUE(pushed && written);
   EXPECT_EQ(pushed->type, wire::kAnswer);
   EXPECT_EQ(pushed->bytes, answer);

@@ -15,8 +15,8 @@
 // adapter is open on another connection) or kErrorDeviceNotConnected. The
 // data pipe's buffer lives on the host: the driver sends each pipe answer
 // unsolicited (kAnswer), in order, as soon as it exists; an answer the
-// firmware gives at once travels in the same message as, and ahead of, the
-// completion of the WRITE that caused it. Answers that came while nobody had
+// firmware gives at once travels in the same message as, and right behind,
+// the completion of the WRITE that caused it. Answers that came while nobody had
 // the adapter open go to the next open right after kOpened. Every request
 // gets exactly one kComplete, in any order;
 // status is one of the numbers of status.h (kErrorSuccess on success). A

@@ -10,12 +10,15 @@
 //
 // The data pipe's answers are buffered on this side of the wire, as a
 // driver buffers them in the host: the driver pushes every answer as soon as
-// it exists, ahead of the completion of the write that caused it. A pipe
+// it exists, right behind the completion of the write that caused it. A pipe
 // read takes the oldest queued answer at once, or waits in line for the next
 // one; cancelling or closing ends a waiting read here, and an answer that
 // comes later stays queued. A flush drops the queued answers and every
 // answer that had reached the socket by then. An exchange thus costs one
-// round trip: the write's, read by the thread that waits for it.
+// round trip: the write's, read by the thread that waits for it. A large
+// answer that is still arriving when a read that can hold it waits goes
+// straight into that read's buffer; before anything else ends that read,
+// the answer is taken back into a buffer of the connection's own.
 //
 // A request's state lives in its Overlapped record: `internal` holds the
 // status in the high word (kErrorIoPending while it runs) and the byte count
@@ -94,6 +97,7 @@ struct Connection {
   std::uint32_t deathStatus = kErrorSuccess;
   std::uint32_t nextId = 1;
   bool reading = false;         // a thread holds the read turn
+  int targetHolds = 0;          // threads waiting to end the read that `stream` receives into
   bool ended = false;           // the stream has ended or broke the wire: nobody reads again
   std::uint64_t received = 0;   // stream bytes the read turns have taken so far
   std::uint64_t flushedTo = 0;  // pipe answers that began before this offset are dropped
@@ -202,8 +206,9 @@ void WakeReader(const Connection& connection) {
 }
 
 // Marks the connection dead and ends everything still pending on it.
-// Caller holds the I/O mutex.
+// Caller holds the I/O mutex, and the read turn or released the target.
 void KillConnection(IoState& io, Connection& connection, std::uint32_t status) {
+  connection.stream.Untarget();
   if (!connection.dead) {
     connection.dead = true;
     connection.deathStatus = status;
@@ -224,7 +229,7 @@ void KillConnection(IoState& io, Connection& connection, std::uint32_t status) {
 // read's length; returns the count. Caller holds the I/O mutex.
 std::uint32_t FillRead(const PendingRequest& read, const std::uint8_t* answer, std::size_t length) {
   const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(read.outLength, length));
-  if (count > 0) std::memcpy(read.out, answer, count);
+  if (count > 0 && answer != read.out) std::memcpy(read.out, answer, count);
   return count;
 }
 
@@ -289,6 +294,44 @@ void DeliverReplies(IoState& io, Connection& connection) {
   if (broken) EndStream(io, connection);
 }
 
+// Steers the large answer under way: into the oldest waiting read's buffer
+// when that can hold it, back into the stream's own buffer while a thread
+// waits to end that read. Caller holds the I/O mutex, and the read turn or
+// the turn is free.
+void SteerLargeAnswer(IoState& io, Connection& connection) {
+  ReplyStream& stream = connection.stream;
+  if (connection.targetHolds > 0) {
+    if (stream.target() != nullptr) {
+      stream.Untarget();
+      io.changed.notify_all();
+    }
+    return;
+  }
+  std::uint64_t start = 0;
+  const wire::Reply* reply = stream.LargePayloadUnderWay(&start);
+  if (reply == nullptr || stream.target() != nullptr || reply->type != wire::kAnswer ||
+      connection.dead || start < connection.flushedTo || connection.pipeReads.empty() ||
+      connection.pipeReads.front().outLength < reply->length) {
+    return;
+  }
+  stream.Target(static_cast<std::uint8_t*>(connection.pipeReads.front().out));
+}
+
+// Takes the large answer under way out of a waiting read's buffer before
+// that read ends otherwise; waits for the thread holding the read turn to
+// let go of it. Caller holds `lock` on the I/O mutex and not the read turn.
+void ReleaseTarget(IoState& io, Connection& connection, std::unique_lock<std::mutex>& lock) {
+  if (connection.stream.target() == nullptr) return;
+  ++connection.targetHolds;
+  if (connection.reading) {
+    WakeReader(connection);
+    io.changed.wait(lock,
+                    [&] { return connection.stream.target() == nullptr || !connection.reading; });
+  }
+  connection.stream.Untarget();
+  --connection.targetHolds;
+}
+
 // Milliseconds for poll until `deadline`: -1 for none, rounded up so that a
 // wait never ends before its deadline.
 int PollTimeout(Clock::time_point deadline) {
@@ -325,13 +368,16 @@ void ReadUntil(IoState& io, Connection& connection, std::unique_lock<std::mutex>
       [[maybe_unused]] const ssize_t n = ::read(connection.wakeFd, &count, sizeof(count));
     }
     lock.lock();
+    SteerLargeAnswer(io, connection);
     // More of a long reply may have come while the first part was taken.
     while (fill == ReplyStream::Fill::kData) {
       DeliverReplies(io, connection);
+      SteerLargeAnswer(io, connection);
       if (done() || connection.ended) break;
       lock.unlock();
       fill = connection.stream.Receive(connection.fd);
       lock.lock();
+      SteerLargeAnswer(io, connection);
     }
     if (fill == ReplyStream::Fill::kEnd) EndStream(io, connection);
     if (ready == 0 && timeout == 0) break;
@@ -520,6 +566,7 @@ bool CloseHandle(Handle handle) {
   const std::shared_ptr<Connection> connection = OpenConnection(io, handle);
   if (!connection) return false;
   io.handles.erase(handle);
+  ReleaseTarget(io, *connection, lock);
   KillConnection(io, *connection, kErrorOperationAborted);
   // Half-close first: the driver lets go of the exclusive open and then ends
   // its side, so the adapter can be opened again as soon as this returns.
@@ -576,6 +623,7 @@ bool ReadFile(Handle handle, void* buffer, std::uint32_t length, std::uint32_t* 
     connection->pipeReads.push_back(read);
     WatchEvent(io, connection, overlapped->event);
     overlapped->internal = Pack(kErrorIoPending, 0);
+    if (!connection->reading) SteerLargeAnswer(io, *connection);
   } else {
     const std::vector<std::uint8_t>& answer = connection->answers.front();
     WatchEvent(io, connection, overlapped->event);
@@ -630,16 +678,19 @@ bool CancelIoEx(Handle handle, Overlapped* overlapped) {
   bool endedHere = false;
   {
     IoState& io = Io();
-    std::lock_guard<std::mutex> lock(io.mutex);
+    std::unique_lock<std::mutex> lock(io.mutex);
     connection = OpenConnection(io, handle);
     if (!connection) return false;
+    auto& reads = connection->pipeReads;
+    if (!reads.empty() && (overlapped == nullptr || reads.front().overlapped == overlapped)) {
+      ReleaseTarget(io, *connection, lock);
+    }
     for (const IdentifiedRequest& pending : connection->pending) {
       if (overlapped == nullptr || pending.request.overlapped == overlapped) {
         ids.push_back(pending.id);
       }
     }
     // Waiting pipe reads live here only; they end at once.
-    auto& reads = connection->pipeReads;
     for (auto it = reads.begin(); it != reads.end();) {
       if (overlapped == nullptr || it->overlapped == overlapped) {
         EndRequest(io, *it, kErrorOperationAborted, 0);

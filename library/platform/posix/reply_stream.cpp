@@ -14,8 +14,8 @@ ReplyStream::Fill ReplyStream::Receive(int fd) {
   std::uint8_t* at = nullptr;
   std::size_t room = 0;
   if (large_) {
-    at = largePayload_.data() + largeReceived_;
-    room = largePayload_.size() - largeReceived_;
+    at = into_ + largeReceived_;
+    room = header_.length - largeReceived_;
   } else {
     if (kSize - end_ < kChunk) Compact();
     at = buffer_.data() + end_;
@@ -40,6 +40,7 @@ bool ReplyStream::Next(wire::Reply* reply, const std::uint8_t** payload, std::ui
                        bool* broken) {
   *broken = false;
   largeReady_ = false;
+  inTarget_ = false;
   if (!haveHeader_) {
     if (Buffered() < sizeof(wire::Reply)) {
       if (begin_ + sizeof(wire::Reply) > kSize) Compact();
@@ -57,9 +58,11 @@ bool ReplyStream::Next(wire::Reply* reply, const std::uint8_t** payload, std::ui
   const std::size_t length = header_.length;
   if (large_) {
     if (largeReceived_ < length) return false;
-    *payload = largePayload_.data();
+    *payload = into_;
     large_ = false;
-    largeReady_ = true;
+    inTarget_ = targeted_;
+    largeReady_ = !targeted_;
+    targeted_ = false;
   } else if (Buffered() >= length) {
     *payload = buffer_.data() + begin_;
     begin_ += length;
@@ -72,6 +75,7 @@ bool ReplyStream::Next(wire::Reply* reply, const std::uint8_t** payload, std::ui
       largeReceived_ = Buffered();
       std::memcpy(largePayload_.data(), buffer_.data() + begin_, largeReceived_);
       begin_ = end_ = 0;
+      into_ = largePayload_.data();
       large_ = true;
     } else if (begin_ + length > kSize) {
       Compact();
@@ -82,6 +86,26 @@ bool ReplyStream::Next(wire::Reply* reply, const std::uint8_t** payload, std::ui
   *start = headerStart_;
   haveHeader_ = false;
   return true;
+}
+
+const wire::Reply* ReplyStream::LargePayloadUnderWay(std::uint64_t* start) const {
+  if (!large_) return nullptr;
+  *start = headerStart_;
+  return &header_;
+}
+
+void ReplyStream::Target(std::uint8_t* buffer) {
+  if (!large_ || targeted_) return;
+  std::memcpy(buffer, into_, largeReceived_);
+  into_ = buffer;
+  targeted_ = true;
+}
+
+void ReplyStream::Untarget() {
+  if (!large_ || !targeted_) return;
+  std::memcpy(largePayload_.data(), into_, largeReceived_);
+  into_ = largePayload_.data();
+  targeted_ = false;
 }
 
 std::vector<std::uint8_t> ReplyStream::TakeLargePayload() {

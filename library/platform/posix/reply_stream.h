@@ -2,8 +2,9 @@
 // whole replies (header and payload) cut out of whatever each receive
 // brought, however the stream was split. Small replies are parsed in place
 // in one buffer; a large payload is received straight into a buffer of its
-// own size. Not thread-safe: only the thread that holds the connection's
-// read turn uses it.
+// own size, or into a buffer the owner names for it (Target). Not
+// thread-safe: only the thread that holds the connection's read turn uses
+// it, or another while no thread holds the turn.
 #ifndef QUARNEL_PLATFORM_POSIX_REPLY_STREAM_H
 #define QUARNEL_PLATFORM_POSIX_REPLY_STREAM_H
 
@@ -48,6 +49,21 @@ class ReplyStream {
   // thread receives, under the lock that Next is called under.
   void Recycle(std::vector<std::uint8_t> buffer);
 
+  // The header of the large payload being received, and where its reply
+  // began; null when none is under way.
+  const wire::Reply* LargePayloadUnderWay(std::uint64_t* start) const;
+
+  // Receives the rest of the large payload under way into `buffer`, which
+  // holds at least its length; what came so far is copied there first.
+  void Target(std::uint8_t* buffer);
+  // Takes the payload under way back from the target buffer (copying what
+  // it received so far) so that the buffer may go.
+  void Untarget();
+  // The buffer named by Target while its payload is under way, else null.
+  const std::uint8_t* target() const { return large_ && targeted_ ? into_ : nullptr; }
+  // True when the payload Next just returned lies in the target buffer.
+  bool PayloadInTarget() const { return inTarget_; }
+
   // Bytes taken from the socket so far.
   std::uint64_t received() const { return received_; }
 
@@ -72,6 +88,9 @@ class ReplyStream {
   bool large_ = false;       // the payload goes into `largePayload_`
   bool largeReady_ = false;  // Next returned the payload in `largePayload_`
   std::vector<std::uint8_t> largePayload_;
+  std::uint8_t* into_ = nullptr;  // where the large payload goes: `largePayload_` or the target
+  bool targeted_ = false;         // `into_` is the target buffer
+  bool inTarget_ = false;         // Next returned a payload in the target buffer
   std::size_t largeReceived_ = 0;
   std::vector<std::uint8_t> spare_;  // a recycled buffer for the next large payload
 };

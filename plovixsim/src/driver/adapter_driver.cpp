@@ -149,16 +149,17 @@ void AdapterDriver::Push(Connection& connection, const Bytes& answer) {
   wire::SendWithPayload(connection.fd, &reply, sizeof(reply), answer.data(), length);
 }
 
-// The answer ahead of its write's completion, in one message: the host has
-// queued the answer by the time it sees the write end.
-void AdapterDriver::PushAndComplete(Connection& connection, const Bytes& answer, std::uint32_t id,
-                                    std::uint32_t written) {
+// The write's completion with its answer right behind, in one message: the
+// host sees a small answer with the completion, and has its read of a large
+// one waiting by the time the bulk of it arrives.
+void AdapterDriver::CompleteAndPush(Connection& connection, std::uint32_t id, std::uint32_t written,
+                                    const Bytes& answer) {
   const auto length = static_cast<std::uint32_t>(answer.size());
-  const wire::Reply pushed{wire::kAnswer, 0, platform::kErrorSuccess, length, length};
   const wire::Reply complete{wire::kComplete, id, platform::kErrorSuccess, written, 0};
-  iovec parts[3] = {{const_cast<wire::Reply*>(&pushed), sizeof(pushed)},
-                    {const_cast<std::uint8_t*>(answer.data()), length},
-                    {const_cast<wire::Reply*>(&complete), sizeof(complete)}};
+  const wire::Reply pushed{wire::kAnswer, 0, platform::kErrorSuccess, length, length};
+  iovec parts[3] = {{const_cast<wire::Reply*>(&complete), sizeof(complete)},
+                    {const_cast<wire::Reply*>(&pushed), sizeof(pushed)},
+                    {const_cast<std::uint8_t*>(answer.data()), length}};
   std::lock_guard<std::mutex> lock(connection.sendMutex);
   if (connection.fd < 0) return;
   wire::SendParts(connection.fd, parts, 3);
@@ -351,7 +352,7 @@ void AdapterDriver::BulkWrite(const std::shared_ptr<Connection>& connection, std
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (answer && delayMs == 0 && owner_ == connection) {
-      PushAndComplete(*connection, *answer, id, written);
+      CompleteAndPush(*connection, id, written, *answer);
       return;
     }
     Complete(*connection, id, platform::kErrorSuccess, written, nullptr, 0);

@@ -18,8 +18,8 @@
 //   pipe WRITE           once the firmware has the frame; its answer goes
 //                        to the host unsolicited (the pipe's buffer is the
 //                        host's), in order, as soon as it exists: in the
-//                        same message as the write's completion and ahead of
-//                        it when it exists at once
+//                        same message as the write's completion and right
+//                        behind it when it exists at once
 //   CANCEL(id)           ends that request aborted, if it is still pending
 //
 // Removal ends every pending request failed (kErrorDeviceNotConnected) and
@@ -105,10 +105,10 @@ class AdapterDriver {
                        std::uint32_t count, const std::uint8_t* data, std::uint32_t length);
   // Sends one pipe answer unsolicited to the host; caller holds mutex_.
   static void Push(Connection& connection, const Bytes& answer);
-  // Push, then the completion of the pipe write `id`, in one message;
+  // The completion of the pipe write `id`, then Push, in one message;
   // caller holds mutex_.
-  static void PushAndComplete(Connection& connection, const Bytes& answer, std::uint32_t id,
-                              std::uint32_t written);
+  static void CompleteAndPush(Connection& connection, std::uint32_t id, std::uint32_t written,
+                              const Bytes& answer);
 
   const std::string serial_;
   const std::function<void()> requestRemoval_;
