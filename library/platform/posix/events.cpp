@@ -75,7 +75,8 @@ Event CreateEvent() {
       chunk.store(objects, std::memory_order_release);
     }
     try {
-      table.free.reserve(slot + 1);  // so that closing never allocates
+      // Room for every slot in the free list, so that closing never allocates.
+      if (table.free.capacity() <= slot) table.free.reserve(2 * (slot + 1));
     } catch (const std::bad_alloc&) {
       return kNoEvent;
     }
