@@ -74,10 +74,12 @@ struct EchoCase {
 
 TEST(ReplyValid, EchoOfTheRequestsModuleThenTheCheck) {
   const EchoCase cases[] = {
-      {{0x81, 0x05, 0x7F}, 0x81, true},  {{0x82, 0x05, 0x7E}, 0x81, false},  // another module's
-                                                                             // reply, although its
-                                                                             // check passes
-      {{0x81, 0x05, 0x80}, 0x81, false}, {{0x8F, 0x71}, 0x8F, true},        {{}, 0x81, false},
+      {{0x81, 0x05, 0x7F}, 0x81, true},
+      // another module's reply, although its check passes
+      {{0x82, 0x05, 0x7E}, 0x81, false},
+      {{0x81, 0x05, 0x80}, 0x81, false},
+      {{0x8F, 0x71}, 0x8F, true},
+      {{}, 0x81, false},
   };
   for (const EchoCase& c : cases) {
     std::unique_ptr<std::uint8_t[]> reply(new std::uint8_t[c.reply.size()]);
