@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs what is needed, builds, and runs every test three times: a normal
+# Installs what is needed, checks that every C++ file is formatted by
+# clang-format, builds, and runs every test three times: a normal
 # build, an AddressSanitizer + UndefinedBehaviorSanitizer build and a
 # ThreadSanitizer build; then the fuzz targets run briefly on their seed
 # corpora (tests/fuzz).
@@ -7,6 +8,7 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 "$root/scripts/install-deps.sh"
+"$root/scripts/check-format.sh"
 
 "$root/scripts/build.sh" build -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
