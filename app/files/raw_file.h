@@ -14,20 +14,23 @@ inline constexpr std::uint32_t RAW_FILE_MAX_SIZE = HEX_IMAGE_MAX_SIZE;
 
 // How a whole-file write ended.
 struct FileWriteResult {
-  int error = 0;         // the system's error number; 0 when every byte was written
-  bool created = false;  // the file was created (or emptied) before the failure
+  bool written = false;  // every byte is in the file
+  bool opened = false;   // the failure came after the file was opened for writing
+  std::string reason;    // the system's reason for a failure, in the local 8-bit encoding
 };
 
-// Creates (or replaces) `fileName` and writes `size` bytes. A regular file
-// that a failure left partly written is removed; devices and the like stay.
-// A FIFO that nobody reads fails at once: the write never waits for a reader.
+// Writes `size` bytes as the content of `fileName`. A regular file, or the
+// one a link leads to (the link stays), is replaced only when every byte is
+// written: the bytes go to a temporary file beside it, which then takes its
+// place and its mode; where no temporary file can be made, the save fails.
+// A failure leaves the old file as it was and nothing beside it. Anything
+// else (a FIFO, a device) is written in place, and a FIFO that nobody reads
+// fails at once: the write never waits for a reader.
 FileWriteResult WriteFileBytes(const std::string& fileName, const std::uint8_t* data,
                                std::size_t size);
 
-// Creates (or replaces) `fileName` and writes `size` bytes in one go.
-// False with `reason` naming the file and the system's error when the file
-// cannot be created or fully written; a regular file left partly written
-// is removed.
+// WriteFileBytes, reported in words: false with `reason` naming the file
+// and the system's reason when it cannot be created or fully written.
 bool WriteRawFile(const std::string& fileName, const std::uint8_t* data, std::size_t size,
                   std::string& reason);
 

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QStringList>
-#include <cstring>
 
 #include "files/raw_file.h"
 #include "widgets/ui_seams.h"
@@ -32,8 +31,8 @@ SampleSaveResult SaveSampleFile(UiSeams& seams, const QString& chosenName,
   const FileWriteResult result = WriteFileBytes(
       localName.toStdString(), reinterpret_cast<const std::uint8_t*>(bytes.constData()),
       static_cast<std::size_t>(bytes.size()));
-  if (result.error == 0) return SampleSaveResult::Written;
+  if (result.written) return SampleSaveResult::Written;
   seams.ShowMessage(QStringLiteral("Cannot create file \"%1\". %2")
-                        .arg(name, QString::fromLocal8Bit(std::strerror(result.error))));
+                        .arg(name, QString::fromLocal8Bit(result.reason.c_str())));
   return SampleSaveResult::Failed;
 }

@@ -19,7 +19,7 @@ QByteArray SampleFileBytes(const QString& memoText);
 enum class SampleSaveResult {
   Written,   // the file holds the memo's lines
   Declined,  // the user would not replace an existing file; nothing written
-  Failed,    // the message was shown; nothing of the new file stays behind
+  Failed,    // the message was shown; a file replaced is as it was, nothing new stays behind
 };
 
 // Saves the memo's text under SampleFileName(chosenName). The save dialog

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "files_form_fixture.h"
+#include "saved_files.h"
 
 namespace {
 
@@ -88,6 +89,21 @@ TEST_F(DataFileHandlers, ASaveThatFailsNamesTheFileAndTheReason) {
   EXPECT_TRUE(seams.messages[0].contains(chosen + ".bin")) << qPrintable(seams.messages[0]);
   EXPECT_TRUE(seams.messages[0].contains("No such file or directory"))
       << qPrintable(seams.messages[0]);
+  EXPECT_EQ(Contents(form->Tessarel1), SAMPLE);
+}
+
+TEST_F(DataFileHandlers, ASaveWithNoRoomKeepsTheFileItWasToReplace) {
+  WriteFile(InWorkDir("dump.bin"), "old bytes");
+  Put(form->Tessarel1, SAMPLE);
+  seams.answers.push_back(InWorkDir("dump"));
+  {
+    const FileSizeLimit noRoom(0);
+    form->Button5Click();
+  }
+  EXPECT_EQ(seams.messages,
+            QStringList{"Cannot write file " + InWorkDir("dump.bin") + ": File too large"});
+  const std::string old = "old bytes";
+  EXPECT_EQ(FileBytes(InWorkDir("dump.bin")), std::vector<std::uint8_t>(old.begin(), old.end()));
   EXPECT_EQ(Contents(form->Tessarel1), SAMPLE);
 }
 

@@ -2,7 +2,10 @@
 // leave everything as it was.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "files/raw_file.h"
+#include "saved_files.h"
 #include "special_files.h"
 
 namespace {
@@ -17,6 +21,58 @@ namespace {
 std::vector<std::uint8_t> FileBytes(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const std::string kOldBytes = "old bytes\r\n";
+const std::vector<std::uint8_t> kNewBytes = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                                             0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F};
+
+// saves/here holds a file and links to a file and to nothing in saves/other;
+// saves/sub-link is a link to the folder saves/other/sub, whose link up.bin
+// leads one folder up from there, to saves/other/target.bin.
+void MakeSaveFolders() {
+  namespace fs = std::filesystem;
+  fs::create_directories("saves/here");
+  fs::create_directories("saves/other/sub");
+  std::ofstream("saves/here/old.bin", std::ios::binary) << kOldBytes;
+  std::ofstream("saves/other/target.bin", std::ios::binary) << kOldBytes;
+  fs::permissions("saves/here/old.bin", fs::perms(0640));
+  fs::permissions("saves/other/target.bin", fs::perms(0604));
+  fs::create_symlink("../other/target.bin", "saves/here/link.bin");
+  fs::create_symlink("../other/absent.bin", "saves/here/dangling.bin");
+  fs::create_symlink("../target.bin", "saves/other/sub/up.bin");
+  fs::create_symlink("other/sub", "saves/sub-link");
+}
+
+constexpr uid_t kOtherUser = 65534;
+
+// The outcome of saving kNewBytes as `name`: "written" or the reason. Under
+// root the save runs as kOtherUser in a child process, so that folder and
+// file permissions count.
+std::string SaveOutcome(const std::string& name) {
+  const auto save = [&] {
+    std::string reason;
+    return WriteRawFile(name, kNewBytes.data(), kNewBytes.size(), reason) ? "written" : reason;
+  };
+  if (::geteuid() != 0) return save();
+  int ends[2];
+  if (::pipe(ends) != 0) return "no pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(ends[0]);
+    const bool switched = ::setgid(kOtherUser) == 0 && ::setuid(kOtherUser) == 0;
+    const std::string outcome = switched ? save() : "not switched";
+    const bool sent = ::write(ends[1], outcome.data(), outcome.size()) > 0;
+    std::_Exit(sent ? 0 : 1);
+  }
+  ::close(ends[1]);
+  std::string outcome;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, n);
+  ::close(ends[0]);
+  int status = 0;
+  if (pid > 0) ::waitpid(pid, &status, 0);
+  return outcome;
 }
 
 }  // namespace
@@ -55,7 +111,7 @@ TEST(RawFile, ASaveThatCannotWriteReportsTheReasonAndSparesDevices) {
   EXPECT_FALSE(WriteRawFile("/dev/full", &byte, 1, reason));
   EXPECT_NE(reason.find("/dev/full"), std::string::npos) << reason;
   EXPECT_NE(reason.find("No space left on device"), std::string::npos) << reason;
-  EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
 TEST(RawFile, AFileThatCannotBeOpenedLeavesTheBufferAlone) {
@@ -121,5 +177,132 @@ TEST(RawFile, ASaveToAFifoWithoutReaderFailsAtOnce) {
       LoadWithoutBlockingOn("pipe.bin", [&] { return WriteRawFile("pipe.bin", &byte, 1, reason); });
   EXPECT_FALSE(saved);
   EXPECT_NE(reason.find("pipe.bin"), std::string::npos) << reason;
-  EXPECT_TRUE(std::filesystem::exists("pipe.bin"));
+  EXPECT_TRUE(std::filesystem::is_fifo("pipe.bin"));
+}
+
+// Over a file, through a link to one, through a link to nothing or to a new
+// name: whether the system refuses the first byte or a later one, the save
+// fails and every entry stays as it was, with nothing left beside it.
+TEST(RawFile, AFailedSaveLeavesEveryFileAsItWas) {
+  MakeSaveFolders();
+  struct Case {
+    const char* name;
+    rlim_t room;  // bytes the system lets a file hold
+  };
+  const Case cases[] = {
+      {"saves/here/old.bin", 0},    {"saves/here/old.bin", 8},      {"saves/here/link.bin", 0},
+      {"saves/here/link.bin", 8},   {"saves/here/dangling.bin", 8}, {"saves/here/new.bin", 8},
+      {"saves/sub-link/up.bin", 8},
+  };
+  const auto before = FolderPicture("saves");
+  for (const Case& c : cases) {
+    std::string reason;
+    bool saved = true;
+    {
+      const FileSizeLimit limit(c.room);
+      saved = WriteRawFile(c.name, kNewBytes.data(), kNewBytes.size(), reason);
+    }
+    EXPECT_FALSE(saved) << c.name << ", room " << c.room;
+    EXPECT_EQ(reason, "Cannot write file " + std::string(c.name) + ": File too large");
+    EXPECT_EQ(FolderPicture("saves"), before) << c.name << ", room " << c.room;
+  }
+}
+
+// The file written is the link's target; the link stays, and so does the
+// mode of the file replaced. A new file gets the mode any new file gets.
+TEST(RawFile, ASaveWritesALinksTargetAndKeepsTheLinkAndTheMode) {
+  namespace fs = std::filesystem;
+  MakeSaveFolders();
+  std::ofstream("new-file").close();
+  const fs::perms newFileMode = fs::status("new-file").permissions();
+  struct Case {
+    const char* name;
+    const char* written;
+    fs::perms mode;
+  };
+  const Case cases[] = {
+      {"saves/here/old.bin", "saves/here/old.bin", fs::perms(0640)},
+      {"saves/here/link.bin", "saves/other/target.bin", fs::perms(0604)},
+      {"saves/here/dangling.bin", "saves/other/absent.bin", newFileMode},
+      {"saves/sub-link/up.bin", "saves/other/target.bin", fs::perms(0604)},
+  };
+  for (const Case& c : cases) {
+    auto expected = FolderPicture("saves");
+    const std::vector<std::uint8_t> bytes(c.name, c.name + std::strlen(c.name));
+    std::string reason;
+    ASSERT_TRUE(WriteRawFile(c.name, bytes.data(), bytes.size(), reason)) << reason;
+    EXPECT_EQ(FileBytes(c.written), bytes) << c.name;
+    EXPECT_EQ(fs::status(c.written).permissions(), c.mode) << c.name;
+    // Every other entry, the links included, is as it was; nothing stays beside.
+    const auto after = FolderPicture("saves");
+    expected[c.written] = after.count(c.written) != 0 ? after.at(c.written) : "missing";
+    EXPECT_EQ(after, expected) << c.name;
+  }
+}
+
+// What is no regular file is written in place or refused, with the system's
+// reason, and never replaced by a file: a FIFO nobody reads, a directory, a
+// link loop, a device that takes no byte.
+TEST(RawFile, WhatIsNoRegularFileIsNeverReplaced) {
+  namespace fs = std::filesystem;
+  fs::create_directory("saves");
+  ASSERT_EQ(::mkfifo("saves/pipe", 0600), 0);
+  fs::create_symlink("pipe", "saves/pipe.bin");
+  fs::create_directory("saves/folder.bin");
+  fs::create_symlink("loop2.bin", "saves/loop.bin");
+  fs::create_symlink("loop.bin", "saves/loop2.bin");
+  struct Case {
+    std::string name;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {"saves/pipe.bin", "Cannot create file saves/pipe.bin: No such device or address"},
+      {"saves/folder.bin", "Cannot create file saves/folder.bin: Is a directory"},
+      {"saves/loop.bin", "Cannot create file saves/loop.bin: Too many levels of symbolic links"},
+  };
+  if (fs::exists("/dev/full")) {
+    fs::create_symlink("/dev/full", "saves/full.bin");
+    cases.push_back(
+        {"saves/full.bin", "Cannot write file saves/full.bin: No space left on device"});
+  }
+  const auto before = FolderPicture("saves");
+  for (const Case& c : cases) {
+    const std::uint8_t byte = 1;
+    std::string reason;
+    const bool saved =
+        LoadWithoutBlockingOn("saves/pipe", [&] { return WriteRawFile(c.name, &byte, 1, reason); });
+    EXPECT_FALSE(saved) << c.name;
+    EXPECT_EQ(reason, c.reason);
+  }
+  EXPECT_EQ(FolderPicture("saves"), before);
+  if (fs::exists("/dev/full")) {
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  }
+}
+
+// A file in a folder where no temporary file can be made, and a file its
+// user may not write: the save is refused with the system's reason and the
+// file stays as it was (the file is never written in place instead).
+TEST(RawFile, ASaveWithNoRightToReplaceTheFileIsRefused) {
+  namespace fs = std::filesystem;
+  const bool root = ::geteuid() == 0;
+  fs::create_directories("saves/locked");
+  fs::create_directories("saves/open");
+  // The other user may reach the folders below.
+  ASSERT_EQ(::chmod(".", 0711), 0);
+  ASSERT_EQ(::chmod("saves", 0711), 0);
+  std::ofstream("saves/locked/old.bin", std::ios::binary) << kOldBytes;
+  std::ofstream("saves/open/read-only.bin", std::ios::binary) << kOldBytes;
+  ASSERT_EQ(::chmod("saves/open/read-only.bin", 0444), 0);
+  if (root) {
+    for (const char* name : {"saves/locked/old.bin", "saves/open", "saves/open/read-only.bin"})
+      ASSERT_EQ(::chown(name, kOtherUser, kOtherUser), 0) << name;
+  } else {
+    ASSERT_EQ(::chmod("saves/locked", 0555), 0);
+  }
+  const auto before = FolderPicture("saves");
+  for (const std::string name : {"saves/locked/old.bin", "saves/open/read-only.bin"})
+    EXPECT_EQ(SaveOutcome(name), "Cannot create file " + name + ": Permission denied");
+  EXPECT_EQ(FolderPicture("saves"), before);
+  ::chmod("saves/locked", 0755);
 }

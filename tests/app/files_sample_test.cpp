@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +11,8 @@
 
 #include "app_test_support.h"
 #include "files/sample_file.h"
+#include "saved_files.h"
+#include "special_files.h"
 
 namespace {
 
@@ -93,20 +94,75 @@ TEST(SampleFile, AFileThatCannotBeCreatedIsReportedWithNameAndReason) {
 }
 
 TEST(SampleFile, AFileCutShortIsRemoved) {
-  // The system refuses every byte past the 8th, as a full disk would.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-  const rlimit before = limit;
-  limit.rlim_cur = 8;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
   UiRecorder seams;
-  const SampleSaveResult result = SaveSampleFile(seams, "long", "0123456789ABCDEF");
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+  SampleSaveResult result = SampleSaveResult::Written;
+  {
+    const FileSizeLimit limit(8);  // every byte past the 8th refused, as by a full disk
+    result = SaveSampleFile(seams, "long", "0123456789ABCDEF");
+  }
 
   EXPECT_EQ(result, SampleSaveResult::Failed);
   EXPECT_FALSE(std::filesystem::exists("long.txt"));
   ASSERT_EQ(seams.messages.size(), 1);
   EXPECT_TRUE(seams.messages[0].startsWith("Cannot create file \"long.txt\". File too large"))
       << seams.messages[0].toStdString();
+}
+
+// The file the user agreed to replace, or the file a link of the written
+// name leads to, keeps its bytes when the new ones cannot all be written,
+// and a link stays a link.
+TEST(SampleFile, AFailedReplaceLeavesWhatWasThere) {
+  std::filesystem::create_directories("saves/here");
+  std::filesystem::create_directories("saves/other");
+  MakeFile("saves/here/run.txt", "kept\r\n");
+  MakeFile("saves/other/target.txt", "kept\r\n");
+  std::filesystem::create_symlink("../other/target.txt", "saves/here/x.txt");
+  struct Case {
+    const char* chosen;
+    rlim_t room;  // bytes the system lets a file hold
+  };
+  const Case cases[] = {
+      {"saves/here/run", 0}, {"saves/here/run", 8}, {"saves/here/x", 0}, {"saves/here/x", 8}};
+  const auto before = FolderPicture("saves");
+  for (const Case& c : cases) {
+    UiRecorder seams;
+    seams.replies = {true};
+    SampleSaveResult result = SampleSaveResult::Written;
+    {
+      const FileSizeLimit limit(c.room);
+      result = SaveSampleFile(seams, c.chosen, "0123456789ABCDEF");
+    }
+    EXPECT_EQ(result, SampleSaveResult::Failed) << c.chosen << ", room " << c.room;
+    EXPECT_EQ(
+        seams.messages,
+        QStringList{QStringLiteral("Cannot create file \"%1.txt\". File too large").arg(c.chosen)});
+    EXPECT_EQ(FolderPicture("saves"), before) << c.chosen << ", room " << c.room;
+  }
+}
+
+TEST(SampleFile, WhatIsNoRegularFileIsNeverReplaced) {
+  namespace fs = std::filesystem;
+  fs::create_directory("saves");
+  ASSERT_EQ(::mkfifo("saves/pipe.txt", 0600), 0);
+  struct Case {
+    QString chosen;
+    QString message;
+  };
+  std::vector<Case> cases = {
+      {"saves/pipe", "Cannot create file \"saves/pipe.txt\". No such device or address"}};
+  if (fs::exists("/dev/full")) {
+    fs::create_symlink("/dev/full", "saves/full.txt");
+    cases.push_back(
+        {"saves/full", "Cannot create file \"saves/full.txt\". No space left on device"});
+  }
+  const auto before = FolderPicture("saves");
+  for (const Case& c : cases) {
+    UiRecorder seams;
+    seams.replies = {true};
+    const SampleSaveResult result = LoadWithoutBlockingOn(
+        "saves/pipe.txt", [&] { return SaveSampleFile(seams, c.chosen, "0001    0x0001  "); });
+    EXPECT_EQ(result, SampleSaveResult::Failed) << c.chosen.toStdString();
+    EXPECT_EQ(seams.messages, QStringList{c.message});
+  }
+  EXPECT_EQ(FolderPicture("saves"), before);
 }
