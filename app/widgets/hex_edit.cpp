@@ -36,29 +36,27 @@ void THexEdit::SetUpperCase(bool upperCase) {
 
 void THexEdit::keyPressEvent(QKeyEvent* event) {
   const QString text = event->text();
-  // Keys without a character (arrows, Delete) and control combinations such
-  // as copy, cut and paste reach the box unchanged.
-  if (text.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) ||
-      IsControlCharacter(text.front().unicode())) {
+  // Keys without a character (arrows, Delete) and control characters (also
+  // copy, cut and paste as most keyboards deliver them) reach the box unchanged.
+  if (text.isEmpty() || IsControlCharacter(text.front().unicode())) {
     QLineEdit::keyPressEvent(event);
     return;
   }
+  // Whatever the modifiers: Ctrl+Alt and Meta keys type characters too.
   QString filtered;
   for (QChar character : text) {
     if (char16_t kept = FilterHexKey(character.unicode())) filtered += QChar(kept);
-  }
-  if (filtered.isEmpty()) {
-    event->accept();
-    return;
   }
   if (filtered == text) {
     QLineEdit::keyPressEvent(event);
     return;
   }
+  // The key keeps its code and modifiers, so a shortcut such as Ctrl+Z still
+  // acts when it comes with its letter as text; a discarded character goes no further.
   QKeyEvent replaced(event->type(), event->key(), event->modifiers(), filtered,
                      event->isAutoRepeat(), ushort(event->count()));
   QLineEdit::keyPressEvent(&replaced);
-  event->setAccepted(replaced.isAccepted());
+  event->setAccepted(filtered.isEmpty() || replaced.isAccepted());
 }
 
 void THexEdit::inputMethodEvent(QInputMethodEvent* event) {

@@ -5,6 +5,8 @@
 
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <string>
+#include <vector>
 
 #include "app_test_support.h"
 
@@ -73,6 +75,69 @@ TEST_F(HexEditTest, CopyAndCutKeysReachTheBox) {
   EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("AB"));
   PressKey(&edit, Qt::Key_X, QString(QChar(0x18)), Qt::ControlModifier);
   EXPECT_EQ(edit.text(), QString());
+}
+
+// Many keyboards type characters with Ctrl+Alt (AltGr) or Meta: their text is
+// filtered like any other.
+TEST_F(HexEditTest, CharactersTypedWithModifiersAreFiltered) {
+  struct Case {
+    int key;
+    QString text;
+    Qt::KeyboardModifiers modifiers;
+    QString kept;  // what the key adds to "12"
+  };
+  const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+  const Case cases[] = {
+      {Qt::Key_Q, QStringLiteral("@"), ctrlAlt, QString()},
+      {Qt::Key_E, QString(QChar(0x20AC)), ctrlAlt, QString()},  // the euro sign
+      {Qt::Key_7, QStringLiteral("{"), ctrlAlt, QString()},
+      {Qt::Key_X, QStringLiteral("x"), Qt::MetaModifier, QString()},
+      {Qt::Key_G, QStringLiteral("g"), Qt::MetaModifier | Qt::ShiftModifier, QString()},
+      {Qt::Key_B, QStringLiteral("b"), ctrlAlt, QStringLiteral("B")},
+      {Qt::Key_E, QStringLiteral("e"), Qt::MetaModifier, QStringLiteral("E")},
+      {Qt::Key_1, QStringLiteral("1"), Qt::AltModifier, QStringLiteral("1")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    edit.setText(QStringLiteral("12"));
+    PressKey(&edit, c.key, c.text, c.modifiers);
+    EXPECT_EQ(edit.text(), QStringLiteral("12") + c.kept);
+  }
+}
+
+// The box's shortcuts act whether the keyboard gives their keys a control
+// character or the letter as text.
+TEST_F(HexEditTest, ShortcutsKeepWorking) {
+  struct Key {
+    int key;
+    char letter;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;  // each with Ctrl, after "abc" was typed
+    QString text;
+    QString clipboard;
+  };
+  const Case cases[] = {
+      {"select all, copy", {{Qt::Key_A, 'a'}, {Qt::Key_C, 'c'}}, "ABC", "ABC"},
+      {"select all, cut", {{Qt::Key_A, 'a'}, {Qt::Key_X, 'x'}}, "", "ABC"},
+      {"paste", {{Qt::Key_V, 'v'}}, "ABC1 X", "1 x"},
+      {"undo", {{Qt::Key_Z, 'z'}}, "", "1 x"},
+  };
+  for (const bool asLetter : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (asLetter ? ", letters" : ", control characters"));
+      edit.setText(QString());
+      QApplication::clipboard()->setText(QStringLiteral("1 x"));
+      TypeText(&edit, QStringLiteral("abc"));
+      for (const Key& key : c.keys) {
+        const QChar text = asLetter ? QChar(key.letter) : QChar(key.letter - 'a' + 1);
+        PressKey(&edit, key.key, QString(text), Qt::ControlModifier);
+      }
+      EXPECT_EQ(edit.text(), c.text);
+      EXPECT_EQ(QApplication::clipboard()->text(), c.clipboard);
+    }
+  }
 }
 
 TEST_F(HexEditTest, InputMethodCharactersAreDiscarded) {
