@@ -241,7 +241,14 @@ void TMainForm::RunShownAction() {
     // "Read" or "Write" is read at every action, so a change during a run takes effect.
     const auto action = !page.read || page.read->isChecked() ? page.readAction : page.writeAction;
     actionRunning_ = true;
-    (this->*action)();
+    try {
+      (this->*action)();
+    } catch (...) {
+      // The exception ends this tick or trigger step (the application object
+      // shows it); the operation runs on, and later steps run their actions.
+      actionRunning_ = false;
+      throw;
+    }
     actionRunning_ = false;
     return;
   }

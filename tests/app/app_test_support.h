@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the bench application's tests: one QApplication per test
+// Helpers of the bench application's tests: one application object per test
 // process, a recorder in place of message boxes and file dialogs, and key
 // presses sent to real widgets.
 
@@ -16,15 +16,18 @@
 #include <functional>
 #include <optional>
 
+#include "application.h"
 #include "widgets/ui_seams.h"
 
+// The program's own application object, so an exception that escapes a
+// handler is shown in its box and the loop goes on, as in the program.
 inline QApplication& TestApplication() {
   static int argc = 1;
   static char name[] = "app_test";
   static char* argv[] = {name, nullptr};
   // Tests never need a display.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* application = new QApplication(argc, argv);
+  static QApplication* application = new TApplication(argc, argv);
   return *application;
 }
 

@@ -1,7 +1,9 @@
 // Trigger mode of the three pages: arming at Start, one action and a re-arm
 // per edge of the simulator's trigger input, the refusals of the adapter, the
-// edge boxes, and actions that never nest inside one another's boxes.
+// edge boxes, actions that never nest inside one another's boxes, and an
+// action that ends in an exception.
 #include <QEvent>
+#include <stdexcept>
 
 #include "operation_sim_fixture.h"
 
@@ -164,6 +166,53 @@ TEST_F(OperationTrigger, AnEventInsideATicksBoxStartsNoSecondAction) {
   EXPECT_EQ(armsAfterTheEvent, 2u);  // the test's arming and the event's re-arm
   form->Button10->click();
   ExpectIdle(I2cPage());
+}
+
+// An exception that escapes an action, shown by the application object, ends
+// that tick or trigger step: Timer1 stays off or the trigger disarmed, and the
+// operation runs with "Stop" until the user stops it. Timer and trigger
+// operations started afterwards run their actions as before.
+TEST_F(OperationTrigger, AnExceptionInAnActionEndsItsStepAndLaterOperationsWork) {
+  const Page page = I2cPage();
+  for (const bool trigger : {false, true}) {
+    SCOPED_TRACE(trigger ? "thrown in a trigger step" : "thrown in a tick");
+    Forget();
+    form->Edit7->setText("0");  // the read refuses its length, and its box throws
+    seams.onMessage = [this](const QString&) {
+      if (seams.messages.size() == 1) throw std::runtime_error("the box failed");
+    };
+    if (trigger) {
+      StartTrigger(page);
+      Edge();
+    } else {
+      StartTimer(page, "40");
+    }
+    ASSERT_TRUE(WaitFor([&] { return seams.messages.size() == 2; }));
+    EXPECT_EQ(seams.messages, (QStringList{"Read length must greater than 0!", "the box failed"}));
+    EXPECT_FALSE(form->Timer1->isActive());
+    EXPECT_EQ(Arms(), trigger ? 1u : 0u);  // the Start's arming only
+    EXPECT_TRUE(form->i2cSettings->running);
+    ExpectRunning(page);
+    seams.onMessage = nullptr;
+    form->Edit7->setText("4");
+    page.button->click();
+    ExpectIdle(page);
+
+    Forget();
+    StartTimer(page, "40");
+    EXPECT_TRUE(WaitFor([&] { return Actions(MOD_I2C) >= 2; }));
+    page.button->click();
+    ExpectIdle(page);
+
+    Forget();
+    StartTrigger(page);
+    Edge();
+    EXPECT_EQ(Actions(MOD_I2C), 1u);
+    EXPECT_EQ(Arms(), 2u);
+    page.button->click();
+    ExpectIdle(page);
+    EXPECT_TRUE(seams.messages.isEmpty());
+  }
 }
 
 TEST_F(OperationTrigger, EdgeBoxesSendTheChosenEdge) {
