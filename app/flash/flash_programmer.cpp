@@ -128,7 +128,9 @@ void FlashProgrammer::ProgramFlash(std::uint32_t address, const std::uint8_t* da
       Report(QStringLiteral("Fail to write the flash!"));
       return;
     }
-    if (!WaitFlashReady(offset == 0)) return;
+    const Readiness ready = AwaitReady(offset == 0);
+    if (ready == Readiness::kAdapterGone) Report(QStringLiteral("Fail to write the flash!"));
+    if (ready != Readiness::kReady) return;
     address += n;
     data += n;
     length -= n;
@@ -145,7 +147,11 @@ void FlashProgrammer::ReadFlash(std::uint32_t address, std::uint32_t length, std
       return;
     }
     // Only an unaligned first block goes without a status poll after it.
-    if (offset == 0 && !WaitFlashReady(true)) return;
+    if (offset == 0) {
+      const Readiness ready = AwaitReady(true);
+      if (ready == Readiness::kAdapterGone) Report(QStringLiteral("Fail to read the flash!"));
+      if (ready != Readiness::kReady) return;
+    }
     address += n;
     length -= n;
     position += n;
@@ -170,18 +176,30 @@ bool FlashProgrammer::VerifyFlash(std::uint32_t address, std::uint32_t length,
 }
 
 bool FlashProgrammer::WaitFlashReady(bool strict) {
+  return AwaitReady(strict) == Readiness::kReady;
+}
+
+FlashProgrammer::Readiness FlashProgrammer::AwaitReady(bool strict) {
   const Clock::time_point start = Clock::now();
   for (;;) {
     std::uint8_t status = 0;
     const bool polled = TAQIO_SPIRead(deviceIndex_, &config_.cmdReadStatus, 1, &status, 1);
-    if (polled ? (status & config_.busyMask) == 0 : !strict) return true;
+    if (polled ? (status & config_.busyMask) == 0 : !strict) return Readiness::kReady;
+    // The library's hot-plug thread records a removal a moment after the
+    // polls begin to fail, so every failed poll looks again.
+    if (!polled && AdapterGone()) return Readiness::kAdapterGone;
     const Clock::duration waited = Clock::now() - start;
     if (waited >= readyBound_) {
       Report(QStringLiteral("Timeout waiting for the flash to be ready!"));
-      return false;
+      return Readiness::kTimedOut;
     }
     if (waited >= POLL_PAUSE) std::this_thread::sleep_for(POLL_PAUSE);
   }
+}
+
+bool FlashProgrammer::AdapterGone() const {
+  char serialNo[SERIAL_NO_LEN + 1] = {};
+  return TAQIO_GetSerialNo(deviceIndex_, serialNo) != DEV_OPENED;
 }
 
 bool FlashProgrammer::ReadBlock(std::uint32_t address, std::uint32_t length, std::uint8_t* out) {

@@ -53,11 +53,17 @@ class FlashProgrammer {
   // True when every byte read matches `expected`.
   bool VerifyFlash(std::uint32_t address, std::uint32_t length, const std::uint8_t* expected);
   // Polls the status while the chip is busy. Lenient: a failed poll ends the
-  // wait; strict: it is repeated. False (with its message) when the bound
-  // was reached first.
+  // wait; strict: it is repeated until the bound, unless the adapter is gone.
+  // False when the bound was reached first (with its message) or the adapter
+  // was removed.
   bool WaitFlashReady(bool strict);
 
  private:
+  enum class Readiness { kReady, kTimedOut, kAdapterGone };
+  // The wait of WaitFlashReady; a time-out has shown its message.
+  Readiness AwaitReady(bool strict);
+  // The library no longer holds the device open: the adapter was removed.
+  bool AdapterGone() const;
   bool ReadBlock(std::uint32_t address, std::uint32_t length, std::uint8_t* out);
   bool PageProgram(std::uint32_t address, const std::uint8_t* data, std::uint32_t length);
   void SingleOpcode(std::uint8_t opcode);

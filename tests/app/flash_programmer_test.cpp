@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "flash_sim_fixture.h"
 
@@ -279,6 +280,51 @@ TEST_F(FlashProgramming, FailingPollsEndALenientWaitAndAStrictOneAtItsBound) {
     const Commands after(commands.begin() + c.start.size(), commands.end() - 1);
     EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](const auto& s) { return s == "poll"; }));
     EXPECT_EQ(after.size() > 1, c.size == 512) << "a strict wait repeats its polls";
+  }
+}
+
+// The adapter removed while the flash works: a wait whose status poll finds
+// it gone ends at once, and the path goes on as after a refused transfer.
+// Only a broken wait reaches the bound, which is the fixture's deadline.
+TEST_F(FlashProgramming, AWaitEndsAtOnceWhenTheAdapterIsRemoved) {
+  struct Case {
+    const char* removedAfter;  // the command after which the adapter is gone
+    std::uint8_t flags;
+    bool read;
+    QStringList messages;
+  };
+  const QString failedWrite = QStringLiteral("Fail to write the flash!");
+  const QString failedRead = QStringLiteral("Fail to read the flash!");
+  const QString failedVerify = QStringLiteral("Fail to write and varify error!");
+  const Case cases[] = {
+      {"PP 000100 256", 0x00, false, {failedWrite, "Write completed!"}},
+      {"PP 000100 256", 0x04, false, {failedWrite, failedRead, failedVerify}},
+      {"PP 000300 256", 0x00, false, {failedWrite, "Write completed!"}},  // the last page
+      {"CE", 0x05, false, {failedWrite, failedRead, failedVerify}},
+      {"RD 000000 4096", 0x00, true, {failedRead}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.removedAfter) + " flags " + std::to_string(c.flags));
+    form->flashConfig.flashFlags = c.flags;
+    sim.SetHook(serial,
+                [this, command = std::string(c.removedAfter)](FrameKind kind, const Bytes& frame) {
+                  if (kind == FrameKind::kBulk && FlashCommand(frame) == command)
+                    sim.InjectFault(serial, MOD_SPI, plovixsim::FaultKind::kRemove);
+                  return HookResult{};
+                });
+    FlashProgrammer programmer = Programmer(kWaitDeadline);
+    if (c.read) {
+      programmer.ReadToEditor(0, 0, 8192, *form->Tessarel3);
+    } else {
+      Put(form->Tessarel4, Pattern(1024));
+      programmer.WriteFromEditor(0, 0, *form->Tessarel4);
+    }
+    EXPECT_EQ(seams.messages, c.messages);
+
+    ASSERT_TRUE(WaitFor([&] { return form->deviceIndex == NO_DEVICE; }));
+    firmware = &PlugAndWait(serial);
+    ASSERT_TRUE(firmware->AttachSpiFlash("W25Q16", false));
+    Connect();
   }
 }
 
