@@ -1,8 +1,12 @@
 #include "dialogs/firmware_upgrade.h"
 
+#include <unistd.h>
+
 #include <QFile>
-#include <QFileInfo>
 #include <array>
+#include <string>
+
+#include "files/load_file.h"
 
 QString SectorStatusMessage(std::uint8_t status) {
   switch (status) {
@@ -19,9 +23,17 @@ QString SectorStatusMessage(std::uint8_t status) {
 
 FirmwareUpgrade::Result FirmwareUpgrade::Run(const QString& path) {
   Result result;
-  // Only a regular file is an image; opening a pipe or device could block.
-  QFile file(path);
-  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+  // Only a regular file is an image. It is opened as a load opens its file,
+  // without waiting, and checked once open: a pipe or device is refused also
+  // when it takes the name between the look and the open.
+  int fd = -1;
+  std::uint64_t length = 0;
+  std::string reason;
+  QFile file;
+  if (OpenLoadFile(QFile::encodeName(path).toStdString(), fd, length, reason) == LoadOpen::Opened &&
+      !file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+    ::close(fd);
+  if (!file.isOpen()) {
     result.message = QStringLiteral("File No Exist!");
     return result;
   }

@@ -4,7 +4,10 @@
 // rules of the main window's "Upgrade" button.
 #include "dialogs/upgrade_dialog.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <quarnel.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +15,10 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +27,47 @@
 #include "form_sim_fixture.h"
 #include "layout_check.h"
 #include "plovixsim/firmware_commands.h"
+#include "special_files.h"
+
+// The test program's own open(2): when armed, a FIFO is renamed over the
+// armed name just before that name is opened, as by a process that swaps
+// the file between a look at it and its opening.
+namespace {
+
+std::atomic<bool> swapArmed{false};
+std::string swapName;  // set before arming
+std::string swapFifo;
+
+int OpenSwapping(const char* symbol, const char* path, int flags, mode_t mode) {
+  if (path != nullptr && swapArmed.load() && swapName == path && swapArmed.exchange(false))
+    std::rename(swapFifo.c_str(), path);
+  using Open = int (*)(const char*, int, ...);
+  static const Open real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
+  static const Open real64 = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open64"));
+  return (std::strcmp(symbol, "open") == 0 ? real : real64)(path, flags, mode);
+}
+
+mode_t ModeArgument(int flags, va_list arguments) {
+  return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, mode_t) : 0;
+}
+
+}  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = ModeArgument(flags, arguments);
+  va_end(arguments);
+  return OpenSwapping("open", path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = ModeArgument(flags, arguments);
+  va_end(arguments);
+  return OpenSwapping("open64", path, flags, mode);
+}
 
 namespace {
 
@@ -257,6 +305,28 @@ TEST_F(UpgradeTest, FileCutShortDuringARunSendsNothingBeyondItsEnd) {
   const FirmwareUpgrade::Result result = upgrade.Run(path);
   EXPECT_EQ(result.message, QStringLiteral("Incorrect file size!"));
   EXPECT_EQ(SentSectors(), Sectors(8, 9));
+}
+
+// Only a regular file is an image, also when a FIFO takes its name at the
+// moment it is opened; nothing waits for the FIFO's other end.
+TEST_F(UpgradeTest, PipesAndDevicesAreRefusedWithoutWaiting) {
+  std::vector<SpecialFile> files = MakeSpecialFiles(".bin");
+  swapName = WriteImage(15360).toStdString();
+  swapFifo = InWorkDir(QStringLiteral("swap.fifo")).toStdString();
+  ASSERT_EQ(::mkfifo(swapFifo.c_str(), 0600), 0);
+  files.push_back({swapName, "a FIFO at the moment of opening"});
+  for (const SpecialFile& file : files) {
+    SCOPED_TRACE(file.kind);
+    swapArmed = file.name == swapName;
+    FirmwareUpgrade upgrade(form->deviceIndex);
+    const QString path = QString::fromStdString(file.name);
+    const FirmwareUpgrade::Result result =
+        LoadWithoutBlockingOn(file.name, [&] { return upgrade.Run(path); });
+    EXPECT_FALSE(swapArmed) << "the file was not opened";
+    EXPECT_EQ(result.message, QStringLiteral("File No Exist!"));
+    EXPECT_FALSE(result.started);
+  }
+  EXPECT_TRUE(SentSectors().empty());
 }
 
 // Clicks and keys that arrive while the sectors go out are dropped: they
