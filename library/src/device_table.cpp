@@ -8,6 +8,7 @@
 //   | DEV_NONE           | DEV_EXIST_UNOPENED | enumeration, arrival, CloseDevice|
 //   | DEV_EXIST_UNOPENED | DEV_OPENED         | a successful open                |
 //   | DEV_OPENED         | DEV_EXIST_UNOPENED | CloseDevice, CloseDeviceByNumber |
+//   | DEV_OPENED         | DEV_OPENED         | an open, once the holder is gone |
 //   | any                | DEV_NONE           | removal (handle and path stay)   |
 //
 // A handle in the table means something only in the process that opened it,
@@ -16,6 +17,13 @@
 // before the token; a process that does not own a slot's valid handle neither
 // uses nor closes it. The exclusive open of the device path decides between
 // two processes opening one slot at once: only the winner stores its handle.
+// A process writes a slot's open fields only while it holds that exclusive
+// open (the open step after it succeeded, the close step before it lets go),
+// so the writes of two processes on one slot never interleave.
+//
+// The exclusive open is also the judge of a slot left DEV_OPENED by a
+// process that ended without closing: when it succeeds, no living process
+// holds the adapter, and the slot is opened as an unopened one would be.
 #include "device_table.h"
 
 #include <cstdio>
@@ -62,37 +70,73 @@ void WaitForFirstEnumeration() {
   if (LoadField(Table().enumerated) == 0) platform::Sleep(kFirstEnumerationWaitMs);
 }
 
-// Opens the slot's path exclusively; stores the handle only on success.
-bool OpenSlot(std::uint8_t slot) {
+// Records the handle that this process's exclusive open just obtained.
+void RecordOpen(std::uint8_t slot, platform::Handle handle) {
   DeviceEntry& entry = Table().entries[slot];
-  char path[DEVICE_PATH_SIZE];
-  LoadPath(entry, path);
-  LogPrintf("%s %s\n", "DEV_EXIST_UNOPENED", path);
-  const platform::Handle handle = platform::CreateFile(path);
-  if (handle == platform::kInvalidHandle) return false;
   StoreField(entry.ownerProcess, ThisProcess());
   StoreField(entry.hDevice, handle);
   LogPrintf("dev index = %d opened !\n", slot);
   StoreField(entry.state, static_cast<std::uint8_t>(DEV_OPENED));
+}
+
+// Clears the callback and the trigger thread's run signal, so a trigger
+// thread woken by the handle's close finds nothing to call.
+void StopTrigger(std::uint8_t slot) {
+  DeviceEntry& entry = Table().entries[slot];
+  ownTrigNotify[slot].store(nullptr);
+  StoreField(entry.trigNotify, std::uintptr_t{0});
+  StoreField(entry.hTrigThread, platform::kInvalidThread);
+}
+
+// Opens the slot's path exclusively; stores the handle only on success.
+bool OpenSlot(std::uint8_t slot) {
+  char path[DEVICE_PATH_SIZE];
+  LoadPath(Table().entries[slot], path);
+  LogPrintf("%s %s\n", "DEV_EXIST_UNOPENED", path);
+  const platform::Handle handle = platform::CreateFile(path);
+  if (handle == platform::kInvalidHandle) return false;
+  RecordOpen(slot, handle);
   return true;
 }
 
-// Clears the callback and the trigger thread's run signal before closing the
-// handle, so a trigger thread woken by the close finds nothing to call. A
-// slot whose valid handle belongs to another process is left unchanged.
+// A DEV_OPENED slot whose holder is gone: the exclusive open succeeds, and
+// the slot is opened as an unopened one, with the same lines. While a living
+// process holds the adapter the open fails and nothing is written. A slot
+// that this process holds is never tried.
+bool TakeOverSlot(std::uint8_t slot) {
+  const DeviceEntry& entry = Table().entries[slot];
+  if (OwnHandle(entry) != platform::kInvalidHandle) return false;
+  char path[DEVICE_PATH_SIZE];
+  LoadPath(entry, path);
+  const platform::Handle handle = platform::CreateFile(path);
+  if (handle == platform::kInvalidHandle) return false;
+  LogPrintf("%s %s\n", "DEV_EXIST_UNOPENED", path);
+  StopTrigger(slot);  // what the holder's close would have cleared
+  RecordOpen(slot, handle);
+  return true;
+}
+
+// Opens a slot that is DEV_EXIST_UNOPENED, or takes over one that is
+// DEV_OPENED; any other state is not tried.
+bool OpenOrTakeOver(std::uint8_t slot, std::uint8_t state) {
+  if (state == DEV_EXIST_UNOPENED) return OpenSlot(slot);
+  return state == DEV_OPENED && TakeOverSlot(slot);
+}
+
+// Empties the slot and then closes the handle, so that the slot is written
+// only while this process still holds the adapter. A slot whose valid handle
+// belongs to another process is left unchanged.
 void CloseSlot(std::uint8_t slot) {
   DeviceEntry& entry = Table().entries[slot];
   const platform::Handle handle = LoadField(entry.hDevice);
   if (handle != platform::kInvalidHandle && LoadField(entry.ownerProcess) != ThisProcess()) {
     return;
   }
-  ownTrigNotify[slot].store(nullptr);
-  StoreField(entry.trigNotify, std::uintptr_t{0});
-  StoreField(entry.hTrigThread, platform::kInvalidThread);
-  if (handle != platform::kInvalidHandle) platform::CloseHandle(handle);
+  StopTrigger(slot);
   StoreField(entry.hDevice, platform::kInvalidHandle);
   StoreField(entry.ownerProcess, std::uint64_t{0});
   StoreField(entry.state, static_cast<std::uint8_t>(DEV_EXIST_UNOPENED));
+  if (handle != platform::kInvalidHandle) platform::CloseHandle(handle);
 }
 
 }  // namespace
@@ -222,8 +266,7 @@ QUARNEL_API std::uint8_t TAQIO_OpenDevice(void) {
   LogPrintf("%s++\n", "TAQIO_OpenDevice");
   quarnel::WaitForFirstEnumeration();
   for (std::uint8_t slot = 0; slot < MAX_DEVICES; ++slot) {
-    if (LoadField(Table().entries[slot].state) != DEV_EXIST_UNOPENED) continue;
-    if (quarnel::OpenSlot(slot)) {
+    if (quarnel::OpenOrTakeOver(slot, LoadField(Table().entries[slot].state))) {
       LogPrintf("%s--\n", "TAQIO_OpenDevice");
       return slot;
     }
@@ -239,13 +282,12 @@ QUARNEL_API std::uint8_t TAQIO_OpenDeviceByNumber(const char* serialNo) {
   const std::uint8_t slot = quarnel::FindDevIndex(serialNo);
   if (slot != quarnel::kNoSlot) {
     quarnel::DeviceEntry& entry = Table().entries[slot];
-    if (LoadField(entry.state) == DEV_EXIST_UNOPENED) {
-      if (quarnel::OpenSlot(slot)) {
-        StoreField(entry.index, slot);
-        result = slot;
-      } else {
-        LogPrintf("%s %s\n", "INVALID_HANDLE_VALUE", serialNo);
-      }
+    const std::uint8_t state = LoadField(entry.state);
+    if (quarnel::OpenOrTakeOver(slot, state)) {
+      StoreField(entry.index, slot);
+      result = slot;
+    } else if (state == DEV_EXIST_UNOPENED) {
+      LogPrintf("%s %s\n", "INVALID_HANDLE_VALUE", serialNo);
     } else {
       LogPrintf("%s has opened\n", serialNo);
     }

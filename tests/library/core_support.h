@@ -5,6 +5,7 @@
 #define PLOVIX_TESTS_LIBRARY_CORE_SUPPORT_H
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,6 +173,12 @@ class Peer {
   std::optional<int> Exit() {
     Command("exit");
     child_->CloseInput();
+    return child_->Wait(kWaitDeadline);
+  }
+
+  // Ends the peer with SIGKILL: nothing of the library runs on the way out.
+  std::optional<int> Kill() {
+    child_->Signal(SIGKILL);
     return child_->Wait(kWaitDeadline);
   }
 

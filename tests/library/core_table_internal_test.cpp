@@ -173,6 +173,98 @@ TEST_F(TableInternalTest, TraceOfOpenAndClose) {
   EXPECT_TRUE(trace_log::EndsWith(trace_log::CloseAndRead(), expected));
 }
 
+// Another process's open as the table records it: its token, its handle
+// value and its trigger fields.
+void HoldElsewhere(quarnel::DeviceEntry& entry, platform::Handle theirs) {
+  entry.ownerProcess = quarnel::ThisProcess() ^ 0x5A5A;
+  entry.hDevice = theirs;
+  entry.hTrigThread = 77;
+  entry.trigNotify = 1234;
+  entry.state = DEV_OPENED;
+}
+
+// While the holder lives, both exports refuse the slot with their usual
+// lines. Once it is gone, each takes the slot over with the lines of an
+// ordinary open and clears what the holder's close would have cleared.
+TEST_F(TableInternalTest, TraceOfATakeOverIsThatOfAnOrdinaryOpen) {
+  sim.Plug("AD00000001");
+  quarnel::USB2InterfaceEnumerateDevices();
+  const platform::Handle holder = platform::CreateFile(UpperNode("AD00000001").c_str());
+  ASSERT_NE(holder, platform::kInvalidHandle);
+  HoldElsewhere(Slot(0), holder);
+  quarnel::OpenLogFile();
+  quarnel::SetLogEnabled(1);
+  EXPECT_EQ(TAQIO_OpenDevice(), NO_DEVICE);
+  EXPECT_EQ(TAQIO_OpenDeviceByNumber("AD00000001"), NO_DEVICE);
+  EXPECT_EQ(Slot(0).hDevice, holder);
+  EXPECT_NE(Slot(0).ownerProcess, quarnel::ThisProcess());
+  EXPECT_EQ(Slot(0).hTrigThread, 77u);
+
+  platform::CloseHandle(holder);  // the holder ends without a close
+  ASSERT_TRUE(WaitUntil([&] { return !sim.IsOpen("AD00000001"); }));
+  EXPECT_EQ(TAQIO_OpenDevice(), 0);
+  EXPECT_EQ(Slot(0).ownerProcess, quarnel::ThisProcess());
+  EXPECT_EQ(quarnel::OwnHandle(Slot(0)), Slot(0).hDevice);
+  EXPECT_EQ(Slot(0).hTrigThread, platform::kInvalidThread);
+  EXPECT_EQ(Slot(0).trigNotify, 0u);
+  EXPECT_EQ(Slot(0).state, DEV_OPENED);
+  EXPECT_TRUE(TAQIO_CloseDevice(0));
+  ASSERT_TRUE(WaitUntil([&] { return !sim.IsOpen("AD00000001"); }));
+
+  HoldElsewhere(Slot(0), holder);
+  Slot(0).index = 3;
+  EXPECT_EQ(TAQIO_OpenDeviceByNumber("AD00000001"), 0);
+  EXPECT_EQ(Slot(0).index, 0);
+  EXPECT_EQ(quarnel::OwnHandle(Slot(0)), Slot(0).hDevice);
+  EXPECT_TRUE(TAQIO_CloseDevice(0));
+
+  const std::string path = UpperNode("AD00000001");
+  const std::string expected =
+      "TAQIO_OpenDevice++\r\n"
+      "TAQIO_OpenDevice--\r\n"
+      "TAQIO_OpenDeviceByNumber++\r\n"
+      "FindDevIndex++\r\n"
+      "FindDevIndex--\r\n"
+      "AD00000001 has opened\r\n"
+      "TAQIO_OpenDeviceByNumber--\r\n"
+      "TAQIO_OpenDevice++\r\n"
+      "DEV_EXIST_UNOPENED " +
+      path +
+      "\r\n"
+      "dev index = 0 opened !\r\n"
+      "TAQIO_OpenDevice--\r\n"
+      "Plovix[0] TAQIO_CloseDevice++\r\n"
+      "Plovix[0] TAQIO_CloseDevice--\r\n"
+      "TAQIO_OpenDeviceByNumber++\r\n"
+      "FindDevIndex++\r\n"
+      "FindDevIndex--\r\n"
+      "DEV_EXIST_UNOPENED " +
+      path +
+      "\r\n"
+      "dev index = 0 opened !\r\n"
+      "TAQIO_OpenDeviceByNumber--\r\n"
+      "Plovix[0] TAQIO_CloseDevice++\r\n"
+      "Plovix[0] TAQIO_CloseDevice--\r\n";
+  EXPECT_TRUE(trace_log::EndsWith(trace_log::CloseAndRead(), expected));
+}
+
+// The slot this process holds is never taken over, not even when its
+// adapter's exclusive open has come free (the adapter went and came back
+// before the table heard of it).
+TEST_F(TableInternalTest, ASlotThisProcessHoldsIsNeverTakenOver) {
+  sim.Plug("AD00000001");
+  quarnel::USB2InterfaceEnumerateDevices();
+  ASSERT_EQ(TAQIO_OpenDevice(), 0);
+  const platform::Handle mine = Slot(0).hDevice;
+  ASSERT_TRUE(sim.Unplug("AD00000001"));
+  sim.Plug("AD00000001");
+  EXPECT_EQ(TAQIO_OpenDevice(), NO_DEVICE);
+  EXPECT_EQ(TAQIO_OpenDeviceByNumber("AD00000001"), NO_DEVICE);
+  EXPECT_EQ(Slot(0).hDevice, mine);
+  EXPECT_FALSE(sim.IsOpen("AD00000001"));
+  EXPECT_TRUE(TAQIO_CloseDevice(0));
+}
+
 struct SerialCase {
   const char* path;
   const char* serial;

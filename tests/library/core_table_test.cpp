@@ -2,6 +2,7 @@
 // simulator that reach the table through the hot-plug monitor, and a peer
 // process for a second owner.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -197,25 +198,73 @@ TEST_F(TableTest, AProcessThatDoesNotOwnTheHandleNeitherUsesNorClosesIt) {
   TAQIO_CloseDevice(0);
 }
 
-TEST_F(TableTest, AnOwnerThatEndsWithoutClosingLeavesTheSlotOpen) {
+// The table still says DEV_OPENED after its holder ended without closing,
+// but the adapter's exclusive open is free: either open export takes the
+// slot over as this process's own, and a third process that tries next is
+// refused as by any living holder.
+TEST_F(TableTest, AnAdapterWhoseHolderEndedWithoutClosingOpensAgain) {
+  struct EndCase {
+    const char* name;
+    bool kill;  // SIGKILL, else a normal end without a close
+    std::uint8_t (*open)();
+  };
+  const EndCase cases[] = {
+      {"killed, then TAQIO_OpenDevice", true, [] { return TAQIO_OpenDevice(); }},
+      {"killed, then TAQIO_OpenDeviceByNumber", true,
+       [] { return TAQIO_OpenDeviceByNumber("AD00000001"); }},
+      {"exited, then TAQIO_OpenDevice", false, [] { return TAQIO_OpenDevice(); }},
+      {"exited, then TAQIO_OpenDeviceByNumber", false,
+       [] { return TAQIO_OpenDeviceByNumber("AD00000001"); }},
+  };
   ASSERT_EQ(Plug("AD00000001"), 0);
-  auto peer = StartPeer();
-  ASSERT_NE(peer, nullptr);
-  ASSERT_EQ(peer->Command("open"), "0");
-  EXPECT_EQ(peer->Exit(), 0);
-  ASSERT_TRUE(WaitUntil([&] { return !sim.IsOpen("AD00000001"); }));
-
   char serial[SERIAL_NO_LEN + 1];
-  EXPECT_EQ(TAQIO_GetSerialNo(0, serial), DEV_OPENED);
-  EXPECT_EQ(TAQIO_OpenDevice(), NO_DEVICE);
-  EXPECT_TRUE(TAQIO_CloseDevice(0));  // not this process's handle
-  EXPECT_EQ(TAQIO_GetSerialNo(0, serial), DEV_OPENED);
+  std::uint8_t mode = 0;
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto holder = StartPeer();
+    ASSERT_NE(holder, nullptr);
+    ASSERT_EQ(holder->Command("open"), "0");
+    if (c.kill) {
+      EXPECT_EQ(holder->Kill(), 128 + SIGKILL);
+    } else {
+      EXPECT_EQ(holder->Exit(), 0);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !sim.IsOpen("AD00000001"); }));
+    EXPECT_EQ(TAQIO_GetSerialNo(0, serial), DEV_OPENED);
 
-  // A removal empties the slot; the adapter comes back under the same index.
-  Unplug("AD00000001");
+    EXPECT_EQ(c.open(), 0);
+    EXPECT_TRUE(sim.IsOpen("AD00000001"));
+    auto other = StartPeer();
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->Command("open"), "255");
+    EXPECT_EQ(other->Command("openby AD00000001"), "255");
+    EXPECT_EQ(other->Exit(), 0);
+    EXPECT_TRUE(TAQIO_GetWorkMode(0, &mode));  // the handle in the slot is this process's
+
+    EXPECT_TRUE(TAQIO_CloseDevice(0));
+    EXPECT_TRUE(WaitUntil([&] { return !sim.IsOpen("AD00000001"); }));
+    EXPECT_EQ(TAQIO_GetSerialNo(0, serial), DEV_EXIST_UNOPENED);
+  }
+}
+
+// A holder that lives keeps its adapter: this process's opens are refused,
+// the walk goes on to the next adapter, and the holder's handle still works.
+TEST_F(TableTest, ALivingHolderKeepsItsAdapter) {
   ASSERT_EQ(Plug("AD00000001"), 0);
+  ASSERT_EQ(Plug("AD00000002"), 1);
+  auto holder = StartPeer();
+  ASSERT_NE(holder, nullptr);
+  ASSERT_EQ(holder->Command("open"), "0");
+
+  EXPECT_EQ(TAQIO_OpenDeviceByNumber("AD00000001"), NO_DEVICE);
+  EXPECT_EQ(TAQIO_OpenDevice(), 1);
+  EXPECT_EQ(TAQIO_OpenDevice(), NO_DEVICE);
+  EXPECT_EQ(holder->Command("workmode 0"), "1 2");
+  EXPECT_EQ(holder->Command("close 0"), "1");
+  EXPECT_TRUE(WaitUntil([&] { return !sim.IsOpen("AD00000001"); }));
   EXPECT_EQ(TAQIO_OpenDevice(), 0);
   TAQIO_CloseDevice(0);
+  TAQIO_CloseDevice(1);
 }
 
 }  // namespace
