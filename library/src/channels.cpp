@@ -185,4 +185,15 @@ bool ReplyValid(const std::uint8_t* reply, std::uint32_t length, std::uint8_t mo
   return length > 0 && reply[0] == module && VerifyCheckSum(reply, length);
 }
 
+QueryFailure ControlQuery(platform::Handle handle, const std::uint8_t* request,
+                          std::uint32_t requestLength, std::uint8_t* reply,
+                          std::uint32_t replyLength) {
+  if (!DeviceControlWrite(handle, request, requestLength)) return QueryFailure::kWrite;
+  if (!DeviceControlRead(handle, reply, replyLength) ||
+      !ReplyValid(reply, replyLength, request[0])) {
+    return QueryFailure::kRead;
+  }
+  return QueryFailure::kNone;
+}
+
 }  // namespace quarnel

@@ -36,6 +36,17 @@ bool VerifyCheckSum(const std::uint8_t* reply, std::uint32_t length);
 // trace; the check writes its own lines.
 bool ReplyValid(const std::uint8_t* reply, std::uint32_t length, std::uint8_t module);
 
+// The step of a control query that failed: the write of the request, or the
+// read of the reply with its echo and check.
+enum class QueryFailure { kNone, kWrite, kRead };
+
+// A control query: `request` goes out as a control write, then a reply of
+// `replyLength` bytes is read and must echo request[0] and pass the check.
+// Writes only the lines of the routines it calls; the caller words a failure.
+QueryFailure ControlQuery(platform::Handle handle, const std::uint8_t* request,
+                          std::uint32_t requestLength, std::uint8_t* reply,
+                          std::uint32_t replyLength);
+
 }  // namespace quarnel
 
 #endif  // QUARNEL_CHANNELS_H

@@ -69,16 +69,12 @@ bool DriverVersion(platform::Handle handle, char* versionText) {
   return ok;
 }
 
-bool FirmwareVersion(platform::Handle handle, char* versionText) {
+// The caller writes the exit line on every path.
+bool FirmwareVersion(std::uint8_t deviceIndex, char* versionText) {
   const std::uint8_t request[2] = {MOD_SYS, SUB_GET_VERSION};
-  if (!DeviceControlWrite(handle, request, sizeof request)) {
-    LogPrintf("%s\n", "DeviceControlWrite fail");
-    return false;
-  }
   std::uint8_t reply[VERSION_TEXT_SIZE] = {};
-  if (!DeviceControlRead(handle, reply, sizeof reply) ||
-      !ReplyValid(reply, sizeof reply, MOD_SYS)) {
-    LogPrintf("%s\n", "DeviceControlRead fail");
+  if (!QueryDevice(deviceIndex, request, sizeof request, reply, sizeof reply,
+                   {kControlWriteFailed, nullptr, kControlReadFailed, nullptr})) {
     return false;
   }
   // The text bytes and the check byte; the caller's last byte stays.
@@ -106,7 +102,7 @@ QUARNEL_API bool TAQIO_GetVersion(std::uint8_t deviceIndex, std::uint8_t version
   } else if (deviceIndex < MAX_DEVICES && versionKind == VERSION_DRIVER) {
     ok = DriverVersion(DeviceHandle(deviceIndex), versionText);
   } else if (deviceIndex < MAX_DEVICES && versionKind == VERSION_FIRMWARE) {
-    ok = FirmwareVersion(DeviceHandle(deviceIndex), versionText);
+    ok = FirmwareVersion(deviceIndex, versionText);
   }
   TraceExit(deviceIndex, kName);
   return ok;

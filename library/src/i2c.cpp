@@ -131,8 +131,7 @@ QUARNEL_API bool TAQIO_I2cSetConfig(std::uint8_t deviceIndex, std::uint8_t slave
   if (IndexRefused(deviceIndex, kName)) return false;
   DeviceEntry& entry = Table().entries[deviceIndex];
   // The units are kept before anything is sent and stay when the send fails.
-  StoreField(entry.i2cReadTimeout, static_cast<std::uint16_t>(timeouts & 0xFFFF));
-  StoreField(entry.i2cWriteTimeout, static_cast<std::uint16_t>(timeouts >> 16));
+  StoreTimeouts(entry.i2cReadTimeout, entry.i2cWriteTimeout, timeouts);
   const std::uint8_t request[4] = {MOD_I2C, SUB_SET_CONFIG, rateIndex, slaveAddress};
   const bool sent = DeviceControlWrite(DeviceHandle(deviceIndex), request, sizeof request);
   TraceExit(deviceIndex, kName);
@@ -144,25 +143,16 @@ QUARNEL_API bool TAQIO_I2cGetConfig(std::uint8_t deviceIndex, std::uint8_t* slav
   static const char kName[] = "TAQIO_I2cGetConfig";
   TraceEntry(deviceIndex, kName);
   if (IndexRefused(deviceIndex, kName)) return false;
-  const platform::Handle handle = DeviceHandle(deviceIndex);
   const std::uint8_t request[2] = {MOD_I2C, SUB_GET_CONFIG};
-  if (!DeviceControlWrite(handle, request, sizeof request)) {
-    TraceFail("DeviceControlWrite");
-    TraceExit(deviceIndex, kName);
-    return false;
-  }
   std::uint8_t reply[4] = {};
-  if (!DeviceControlRead(handle, reply, sizeof reply) ||
-      !ReplyValid(reply, sizeof reply, MOD_I2C)) {
-    TraceFail("DeviceControlRead");
-    TraceExit(deviceIndex, kName);
+  if (!QueryDevice(deviceIndex, request, sizeof request, reply, sizeof reply,
+                   {kControlWriteFailed, kName, kControlReadFailed, kName})) {
     return false;
   }
   const DeviceEntry& entry = Table().entries[deviceIndex];
   *rateIndex = reply[1];
   *slaveAddress = reply[2];
-  *timeouts = (static_cast<std::uint32_t>(LoadField(entry.i2cWriteTimeout)) << 16) |
-              LoadField(entry.i2cReadTimeout);
+  *timeouts = LoadTimeouts(entry.i2cReadTimeout, entry.i2cWriteTimeout);
   TraceExit(deviceIndex, kName);
   return true;
 }
@@ -171,18 +161,11 @@ QUARNEL_API bool TAQIO_I2cAutoGetAddress(std::uint8_t deviceIndex, std::uint8_t*
   static const char kName[] = "TAQIO_I2cAutoGetAddress";
   TraceEntry(deviceIndex, kName);
   if (IndexRefused(deviceIndex, kName)) return false;
-  const platform::Handle handle = DeviceHandle(deviceIndex);
   const std::uint8_t request[2] = {MOD_I2C, SUB_AUTO_ADDRESS};
-  if (!DeviceControlWrite(handle, request, sizeof request)) {
-    TraceFail("DeviceControlWrite");
-    TraceExit(deviceIndex, "TAQIO_I2cGetAddress");
-    return false;
-  }
   std::uint8_t reply[3] = {};
-  if (!DeviceControlRead(handle, reply, sizeof reply) ||
-      !ReplyValid(reply, sizeof reply, MOD_I2C)) {
-    TraceFail("DeviceControlRead");
-    TraceExit(deviceIndex, kName);
+  // A failed send leaves under the name of the address query.
+  if (!QueryDevice(deviceIndex, request, sizeof request, reply, sizeof reply,
+                   {kControlWriteFailed, "TAQIO_I2cGetAddress", kControlReadFailed, kName})) {
     return false;
   }
   *slaveAddress = reply[1];

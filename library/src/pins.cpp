@@ -32,17 +32,6 @@ namespace {
 
 constexpr std::size_t kPwmDutyBytes = 8;
 
-// The exports that only hand one request to the control channel.
-bool SendSetting(std::uint8_t deviceIndex, const char* name, const std::uint8_t* request,
-                 std::uint32_t length, const char* failureLine) {
-  TraceEntry(deviceIndex, name);
-  if (IndexRefused(deviceIndex, name)) return false;
-  const bool sent = DeviceControlWrite(DeviceHandle(deviceIndex), request, length);
-  if (!sent && failureLine != nullptr) LogPrintf("%s \n", failureLine);
-  TraceExit(deviceIndex, name);
-  return sent;
-}
-
 // Control query of the PWM and ADC configuration: request [module, 13],
 // reply of `length` bytes; both failure lines in the form "%s\n", exit line
 // on every path.
@@ -50,17 +39,13 @@ bool QueryConfig(std::uint8_t deviceIndex, const char* name, std::uint8_t module
                  std::uint8_t* reply, std::uint32_t length) {
   TraceEntry(deviceIndex, name);
   if (IndexRefused(deviceIndex, name)) return false;
-  const platform::Handle handle = DeviceHandle(deviceIndex);
   const std::uint8_t request[2] = {module, SUB_GET_CONFIG};
-  bool ok = DeviceControlWrite(handle, request, sizeof request);
-  if (!ok) {
-    LogPrintf("%s\n", "DeviceControlWrite fail");
-  } else {
-    ok = DeviceControlRead(handle, reply, length) && ReplyValid(reply, length, module);
-    if (!ok) LogPrintf("%s\n", "DeviceControlRead fail");
+  if (!QueryDevice(deviceIndex, request, sizeof request, reply, length,
+                   {kControlWriteFailed, name, kControlReadFailed, name})) {
+    return false;
   }
   TraceExit(deviceIndex, name);
-  return ok;
+  return true;
 }
 
 }  // namespace
@@ -81,16 +66,10 @@ QUARNEL_API bool TAQIO_GetGPIOConfig(std::uint8_t deviceIndex, std::uint8_t* dir
   static const char kName[] = "TAQIO_GetGPIOConfig";
   TraceEntry(deviceIndex, kName);
   if (IndexRefused(deviceIndex, kName)) return false;
-  const platform::Handle handle = DeviceHandle(deviceIndex);
   const std::uint8_t request[2] = {MOD_GPIO, SUB_GET_CONFIG};
-  if (!DeviceControlWrite(handle, request, sizeof request)) {
-    LogPrintf("DeviceControlWrite fail\n");
-    return false;
-  }
   std::uint8_t reply[3] = {};
-  if (!DeviceControlRead(handle, reply, sizeof reply) ||
-      !ReplyValid(reply, sizeof reply, MOD_GPIO)) {
-    LogPrintf("DeviceControlRead  fail\n");
+  if (!QueryDevice(deviceIndex, request, sizeof request, reply, sizeof reply,
+                   {kControlWriteFailed, nullptr, "DeviceControlRead  fail\n", nullptr})) {
     return false;
   }
   *direction = reply[1];
@@ -110,22 +89,15 @@ QUARNEL_API bool TAQIO_GetCE(std::uint8_t deviceIndex, std::uint8_t* ceState) {
   static const char kName[] = "TAQIO_GetCE";
   TraceEntry(deviceIndex, kName);
   if (IndexRefused(deviceIndex, kName)) return false;
-  const platform::Handle handle = DeviceHandle(deviceIndex);
   const std::uint8_t request[2] = {MOD_CE, SUB_READ};
-  if (!DeviceControlWrite(handle, request, sizeof request)) {
-    LogPrintf("DeviceControlWrite fail\n");
+  std::uint8_t reply[3] = {};
+  if (!QueryDevice(deviceIndex, request, sizeof request, reply, sizeof reply,
+                   {kControlWriteFailed, nullptr, kControlReadFailed, kName})) {
     return false;
   }
-  std::uint8_t reply[3] = {};
-  const bool ok =
-      DeviceControlRead(handle, reply, sizeof reply) && ReplyValid(reply, sizeof reply, MOD_CE);
-  if (ok) {
-    *ceState = reply[1];
-  } else {
-    LogPrintf("DeviceControlRead fail\n");
-  }
+  *ceState = reply[1];
   TraceExit(deviceIndex, kName);
-  return ok;
+  return true;
 }
 
 QUARNEL_API bool TAQIO_GPIOWrite(std::uint8_t deviceIndex, std::uint8_t value,

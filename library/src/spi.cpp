@@ -73,6 +73,26 @@ bool QueryExchange(std::uint8_t deviceIndex, const std::uint8_t* frame, std::siz
   return true;
 }
 
+// TAQIO_SPIRead and TAQIO_SPITest: a frame of `sub` that carries `cmdLen`
+// bytes to clock out, answered with `dataLen` bytes for `out`. Only a read
+// traces its length after the send.
+bool QueryExport(const char* name, std::uint8_t deviceIndex, std::uint8_t sub,
+                 const std::uint8_t* cmd, std::uint8_t cmdLen, std::uint8_t* out,
+                 std::uint16_t dataLen) {
+  TraceEntry(deviceIndex, name);
+  if (IndexRefused(deviceIndex, name)) return false;
+  bool ok = false;
+  if (BufferUsable(cmd, cmdLen) && BufferUsable(out, dataLen)) {
+    std::array<std::uint8_t, kMaxQueryFrame> frame{};
+    std::size_t length = WriteHeader(frame.data(), sub, cmdLen, dataLen);
+    if (cmdLen != 0) std::memcpy(frame.data() + length, cmd, cmdLen);
+    length += cmdLen;
+    ok = QueryExchange(deviceIndex, frame.data(), length, out, dataLen, sub == SUB_READ);
+  }
+  TraceExit(deviceIndex, name);
+  return ok;
+}
+
 }  // namespace
 }  // namespace quarnel
 
@@ -87,8 +107,7 @@ QUARNEL_API bool TAQIO_SPISetConfig(std::uint8_t deviceIndex, std::uint8_t spiCo
   if (IndexRefused(deviceIndex, kName)) return false;
   DeviceEntry& entry = Table().entries[deviceIndex];
   // The units are kept before anything is sent and stay when the send fails.
-  StoreField(entry.spiReadTimeout, static_cast<std::uint16_t>(timeouts & 0xFFFF));
-  StoreField(entry.spiWriteTimeout, static_cast<std::uint16_t>(timeouts >> 16));
+  StoreTimeouts(entry.spiReadTimeout, entry.spiWriteTimeout, timeouts);
   const std::uint8_t request[3] = {MOD_SPI, SUB_SET_CONFIG, spiConfig};
   const bool sent = DeviceControlWrite(DeviceHandle(deviceIndex), request, sizeof request);
   TraceExit(deviceIndex, kName);
@@ -102,60 +121,28 @@ QUARNEL_API bool TAQIO_SPIGetConfig(std::uint8_t deviceIndex, std::uint8_t* spiC
   static const char kFetchedName[] = "TAQIO_SpiGetConfig";
   TraceEntry(deviceIndex, kName);
   if (IndexRefused(deviceIndex, kName)) return false;
-  const platform::Handle handle = DeviceHandle(deviceIndex);
   const std::uint8_t request[2] = {MOD_SPI, SUB_GET_CONFIG};
-  if (!DeviceControlWrite(handle, request, sizeof request)) {
-    TraceFailure("DeviceControlWrite fail");
-    TraceExit(deviceIndex, kName);
-    return false;
-  }
   std::uint8_t reply[3] = {};
-  if (!DeviceControlRead(handle, reply, sizeof reply) ||
-      !ReplyValid(reply, sizeof reply, MOD_SPI)) {
-    TraceFailure("DeviceControlRead fail");
-    TraceExit(deviceIndex, kFetchedName);
+  if (!QueryDevice(
+          deviceIndex, request, sizeof request, reply, sizeof reply,
+          {"DeviceControlWrite fail \n", kName, "DeviceControlRead fail \n", kFetchedName})) {
     return false;
   }
   const DeviceEntry& entry = Table().entries[deviceIndex];
   *spiConfig = reply[1];
-  *timeouts = (static_cast<std::uint32_t>(LoadField(entry.spiWriteTimeout)) << 16) |
-              LoadField(entry.spiReadTimeout);
+  *timeouts = LoadTimeouts(entry.spiReadTimeout, entry.spiWriteTimeout);
   TraceExit(deviceIndex, kFetchedName);
   return true;
 }
 
 QUARNEL_API bool TAQIO_SPITest(std::uint8_t deviceIndex, const std::uint8_t* txData,
                                std::uint8_t* rxData, std::uint8_t testLen) {
-  static const char kName[] = "TAQIO_SPITest";
-  TraceEntry(deviceIndex, kName);
-  if (IndexRefused(deviceIndex, kName)) return false;
-  bool ok = false;
-  if (BufferUsable(txData, testLen) && BufferUsable(rxData, testLen)) {
-    std::array<std::uint8_t, kMaxQueryFrame> frame{};
-    std::size_t length = WriteHeader(frame.data(), SUB_TEST, testLen, testLen);
-    if (testLen != 0) std::memcpy(frame.data() + length, txData, testLen);
-    length += testLen;
-    ok = QueryExchange(deviceIndex, frame.data(), length, rxData, testLen, false);
-  }
-  TraceExit(deviceIndex, kName);
-  return ok;
+  return QueryExport("TAQIO_SPITest", deviceIndex, SUB_TEST, txData, testLen, rxData, testLen);
 }
 
 QUARNEL_API bool TAQIO_SPIRead(std::uint8_t deviceIndex, const std::uint8_t* cmd,
                                std::uint8_t cmdLen, std::uint8_t* buffer, std::uint16_t dataLen) {
-  static const char kName[] = "TAQIO_SPIRead";
-  TraceEntry(deviceIndex, kName);
-  if (IndexRefused(deviceIndex, kName)) return false;
-  bool ok = false;
-  if (BufferUsable(cmd, cmdLen) && BufferUsable(buffer, dataLen)) {
-    std::array<std::uint8_t, kMaxQueryFrame> frame{};
-    std::size_t length = WriteHeader(frame.data(), SUB_READ, cmdLen, dataLen);
-    if (cmdLen != 0) std::memcpy(frame.data() + length, cmd, cmdLen);
-    length += cmdLen;
-    ok = QueryExchange(deviceIndex, frame.data(), length, buffer, dataLen, true);
-  }
-  TraceExit(deviceIndex, kName);
-  return ok;
+  return QueryExport("TAQIO_SPIRead", deviceIndex, SUB_READ, cmd, cmdLen, buffer, dataLen);
 }
 
 QUARNEL_API bool TAQIO_SPIWrite(std::uint8_t deviceIndex, const std::uint8_t* cmd,

@@ -8,13 +8,10 @@
 //
 // A reset restores the module's stored time-out units to DEFAULT_TIMEOUT_MS
 // (I2C, SPI and the auxiliary pair), whether or not the adapter took it.
-#include <memory>
-#include <new>
+#include <cstring>
 
 #include "channels.h"
-#include "device_table.h"
-#include "quarnel.h"
-#include "trace.h"
+#include "operation_support.h"
 
 namespace quarnel {
 namespace {
@@ -44,49 +41,44 @@ void RestoreTimeouts(DeviceEntry& entry, std::uint8_t module) {
 }  // namespace
 }  // namespace quarnel
 
-using quarnel::LogPrintf;
-namespace platform = quarnel::platform;
+using namespace quarnel;
 
 extern "C" {
 
 QUARNEL_API bool TAQIO_ResetDevice(std::uint8_t deviceIndex, std::uint8_t module) {
-  LogPrintf("Plovix[%d] %s++\n", deviceIndex, "TAQIO_ResetDevice");
-  if (deviceIndex >= MAX_DEVICES) {
-    LogPrintf("Plovix[%d] %s--\n", deviceIndex, "TAQIO_ResetDevice");
-    return false;
-  }
-  quarnel::DeviceEntry& entry = quarnel::Table().entries[deviceIndex];
+  static const char kName[] = "TAQIO_ResetDevice";
+  TraceEntry(deviceIndex, kName);
+  if (IndexRefused(deviceIndex, kName)) return false;
   const std::uint8_t request[2] = {module, SUB_RESET};
-  const bool ok = quarnel::DeviceControlWrite(quarnel::OwnHandle(entry), request, sizeof request);
-  quarnel::RestoreTimeouts(entry, module);
-  LogPrintf("Plovix[%d] %s--\n", deviceIndex, "TAQIO_ResetDevice");
+  const bool ok = DeviceControlWrite(DeviceHandle(deviceIndex), request, sizeof request);
+  RestoreTimeouts(Table().entries[deviceIndex], module);
+  TraceExit(deviceIndex, kName);
   return ok;
 }
 
 QUARNEL_API bool TAQIO_GetWorkMode(std::uint8_t deviceIndex, std::uint8_t* workMode) {
-  LogPrintf("Plovix[%d] %s++\n", deviceIndex, "TAQIO_GetWorkMode");
+  static const char kName[] = "TAQIO_GetWorkMode";
+  TraceEntry(deviceIndex, kName);
+  if (IndexRefused(deviceIndex, kName)) return false;
   bool ok = false;
-  std::unique_ptr<std::uint8_t[]> frame;
-  if (deviceIndex < MAX_DEVICES) {
-    frame.reset(new (std::nothrow) std::uint8_t[quarnel::kWorkModeFrameSize]());
-  }
-  if (frame != nullptr) {
+  RequestBuffer frame;
+  if (ObtainBuffer(frame, kWorkModeFrameSize)) {
+    std::memset(frame.data(), 0, kWorkModeFrameSize);
     frame[0] = MOD_SYS;
     frame[1] = SUB_WORK_MODE;
     frame[2] = 0x02;
     frame[3] = 0x01;
-    const platform::Handle handle = quarnel::OwnHandle(quarnel::Table().entries[deviceIndex]);
-    if (!quarnel::ORV_Tx(handle, frame.get(), quarnel::kWorkModeFrameSize,
-                         WORK_MODE_SEND_WAIT_UNIT_MS)) {
+    const platform::Handle handle = DeviceHandle(deviceIndex);
+    if (!ORV_Tx(handle, frame.data(), kWorkModeFrameSize, WORK_MODE_SEND_WAIT_UNIT_MS)) {
       LogPrintf("%s\n", "ORV_Tx fail");
-    } else if (!quarnel::ORV_Rx(handle, frame.get(), 1, WORK_MODE_ANSWER_WAIT_UNIT_MS)) {
+    } else if (!ORV_Rx(handle, frame.data(), 1, WORK_MODE_ANSWER_WAIT_UNIT_MS)) {
       LogPrintf("%s\n", "ORV_Rx fail");
     } else {
       *workMode = frame[0];  // taken as it comes: no echo, no check byte
       ok = true;
     }
   }
-  LogPrintf("Plovix[%d] %s--\n", deviceIndex, "TAQIO_GetWorkMode");
+  TraceExit(deviceIndex, kName);
   return ok;
 }
 

@@ -92,15 +92,10 @@ void TrigFunction(void* arg) {
   LogPrintf("Plovix[%d] %s--\n", static_cast<int>(LoadField(entry.index)), "TrigFunction");
 }
 
-// The trigger exports that only send a request and report its outcome.
+// Arming and disarming: one request, with a failure line.
 bool SendTrigCommand(std::uint8_t deviceIndex, const char* name, std::uint8_t sub) {
-  TraceEntry(deviceIndex, name);
-  if (IndexRefused(deviceIndex, name)) return false;
   const std::uint8_t request[2] = {MOD_TRIG, sub};
-  const bool sent = DeviceControlWrite(DeviceHandle(deviceIndex), request, sizeof request);
-  if (!sent) LogPrintf("%s \n", "DeviceControlWrite fail");
-  TraceExit(deviceIndex, name);
-  return sent;
+  return SendSetting(deviceIndex, name, request, sizeof request, "DeviceControlWrite fail");
 }
 
 }  // namespace
@@ -141,36 +136,23 @@ QUARNEL_API bool TAQIO_SetTrigNotify(std::uint8_t deviceIndex, TrigNotifyCallbac
 }
 
 QUARNEL_API bool TAQIO_TrigSetConfig(std::uint8_t deviceIndex, std::uint8_t edge) {
-  static const char kName[] = "TAQIO_TrigSetConfig";
-  TraceEntry(deviceIndex, kName);
-  if (IndexRefused(deviceIndex, kName)) return false;
   const std::uint8_t request[3] = {MOD_TRIG, SUB_SET_CONFIG, edge};
-  const bool sent = DeviceControlWrite(DeviceHandle(deviceIndex), request, sizeof request);
-  TraceExit(deviceIndex, kName);
-  return sent;
+  return SendSetting(deviceIndex, "TAQIO_TrigSetConfig", request, sizeof request, nullptr);
 }
 
 QUARNEL_API bool TAQIO_TrigGetConfig(std::uint8_t deviceIndex, std::uint8_t* edge) {
   static const char kName[] = "TAQIO_TrigGetConfig";
   TraceEntry(deviceIndex, kName);
   if (IndexRefused(deviceIndex, kName)) return false;
-  const platform::Handle handle = DeviceHandle(deviceIndex);
   const std::uint8_t request[2] = {MOD_TRIG, SUB_GET_CONFIG};
-  bool ok = DeviceControlWrite(handle, request, sizeof request);
-  if (!ok) {
-    LogPrintf("%s fail\n", "DeviceControlWrite");
-  } else {
-    std::uint8_t reply[3] = {};
-    ok =
-        DeviceControlRead(handle, reply, sizeof reply) && ReplyValid(reply, sizeof reply, MOD_TRIG);
-    if (ok) {
-      *edge = reply[1];
-    } else {
-      LogPrintf("%s fail\n", "DeviceControlRead");
-    }
+  std::uint8_t reply[3] = {};
+  if (!QueryDevice(deviceIndex, request, sizeof request, reply, sizeof reply,
+                   {kControlWriteFailed, kName, kControlReadFailed, kName})) {
+    return false;
   }
+  *edge = reply[1];
   TraceExit(deviceIndex, kName);
-  return ok;
+  return true;
 }
 
 QUARNEL_API bool TAQIO_WaitForTrig(std::uint8_t deviceIndex) {
