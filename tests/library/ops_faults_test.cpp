@@ -99,7 +99,7 @@ TEST_P(FaultMatrix, FaultGivesFalseAndLeavesOutputs) {
     EXPECT_FALSE(result);
     EXPECT_TRUE(outputs.Untouched());
   }
-  if (fault == FaultKind::kLate) LetLateAnswerArrive(operation.lateMs);
+  if (fault == FaultKind::kLate) LetLateAnswerArrive();
 }
 
 std::string CaseName(const testing::TestParamInfo<FaultCase>& info) {

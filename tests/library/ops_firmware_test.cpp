@@ -65,20 +65,6 @@ TEST_F(VersionOps, FirmwareTextFillsBytes0To48Only) {
   EXPECT_EQ(text[49], 'x');
 }
 
-TEST_F(VersionOps, FirmwareReplyCheck) {
-  Bytes reply(VERSION_TEXT_SIZE, 'v');
-  for (const auto& [first, last] : {std::pair<std::uint8_t, std::uint8_t>{0x8E, 0x71},
-                                    std::pair<std::uint8_t, std::uint8_t>{0x8F, 0x72}}) {
-    reply.front() = first;
-    reply.back() = last;
-    Answer(FrameKind::kControl, reply);
-    char text[VERSION_TEXT_SIZE];
-    std::memset(text, 'x', sizeof text);
-    EXPECT_FALSE(TAQIO_GetVersion(index, VERSION_FIRMWARE, text));
-    EXPECT_EQ(std::string(text, sizeof text), std::string(VERSION_TEXT_SIZE, 'x'));
-  }
-}
-
 TEST_F(VersionOps, DeviceKindsRefuseAnIndexThatNamesNoSlot) {
   char text[VERSION_TEXT_SIZE];
   std::memset(text, 'x', sizeof text);

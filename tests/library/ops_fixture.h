@@ -6,11 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "quarnel.h"
@@ -79,10 +77,11 @@ class OpsFixture : public SimFixture {
     sim.InjectFault(kSerial, module, kind, 1, delayMs);
   }
 
-  // Lets an answer that the simulator still holds back arrive before the
-  // simulator shuts down.
-  static void LetLateAnswerArrive(std::uint32_t delayMs) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs + 300));
+  // Waits until every answer that a fault or hook still holds back has
+  // reached the host, so none is left over for the next exchange or for the
+  // simulator's shutdown.
+  void LetLateAnswerArrive() {
+    ASSERT_TRUE(WaitUntil([this] { return sim.HeldAnswers(kSerial) == 0; }));
   }
 
   // Plugs a second adapter and waits until the library has recorded it in

@@ -115,7 +115,7 @@ TEST_F(I2cOps, ReceiveWaitsWithTheStoredReadUnit) {
   Fault(MOD_I2C, FaultKind::kLate, 600);
   EXPECT_FALSE(TAQIO_I2cRead(index, kRegisters, nullptr, 0, buffer, 1));
   EXPECT_EQ(buffer[0], 0x11);
-  LetLateAnswerArrive(600);
+  LetLateAnswerArrive();
 }
 
 // The answer to a read that gave up waiting arrives while nothing reads; the
@@ -129,7 +129,7 @@ TEST_F(I2cOps, AnAnswerThatCameTooLateIsNeverTakenForTheNextRead) {
   const std::uint8_t first[] = {0x00};
   std::uint8_t buffer[2] = {0xEE, 0xEE};
   EXPECT_FALSE(TAQIO_I2cRead(index, kRegisters, first, 1, buffer, 2));
-  ASSERT_TRUE(WaitUntil([this] { return sim.HeldAnswers(kSerial) == 0; }));
+  LetLateAnswerArrive();
 
   ASSERT_TRUE(TAQIO_I2cSetConfig(index, kRegisters, 0, (200u << 16) | 5000u));
   const std::uint8_t second[] = {0x40};
@@ -177,7 +177,7 @@ TEST_F(I2cOps, StoredUnitOfZeroFailsEveryBulkTransfer) {
   sim.ClearFrames(kSerial);
   EXPECT_FALSE(TAQIO_I2cRead(index, kRegisters, nullptr, 0, buffer, 1));
   EXPECT_EQ(FramesOf(FrameKind::kBulk).size(), 1u);
-  LetLateAnswerArrive(300);
+  LetLateAnswerArrive();
 }
 
 struct EepromFrameCase {

@@ -1,6 +1,6 @@
 // SPI exports against the simulated adapter: frames as the adapter received
-// them, the reply check, the self-check transfer, and an SPI flash
-// programmed, read and erased through the library.
+// them, the self-check transfer, and an SPI flash programmed, read and
+// erased through the library. The reply check is in the fault matrix.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -19,16 +19,6 @@ TEST_F(SpiOps, ReadWithoutCommand) {
   ASSERT_TRUE(TAQIO_SPIRead(index, nullptr, 0, buffer, 3));
   EXPECT_EQ(OnlyFrame(FrameKind::kBulk), (Bytes{0x82, 0x10, 0x00, 0x00, 0x03}));
   EXPECT_EQ(Bytes(buffer, buffer + 3), (Bytes{0x0A, 0x0B, 0x0C}));
-}
-
-TEST_F(SpiOps, AnswerOfAnotherModuleFailsTheEchoTest) {
-  Answer(FrameKind::kBulk, {0x81, 0x0A, 0x7F});
-  std::uint8_t buffer[1] = {0x55};
-  EXPECT_FALSE(TAQIO_SPIRead(index, nullptr, 0, buffer, 1));
-  EXPECT_EQ(buffer[0], 0x55);
-  Answer(FrameKind::kBulk, {0x82, 0x0A, 0x7F});
-  EXPECT_FALSE(TAQIO_SPIRead(index, nullptr, 0, buffer, 1));
-  EXPECT_EQ(buffer[0], 0x55);
 }
 
 TEST_F(SpiOps, WriteWithCommandOnlyIsEightBytesAndReadsNoAnswer) {
@@ -86,17 +76,6 @@ TEST_F(SpiOps, TimeoutsAreKeptWhenTheSendFails) {
   EXPECT_EQ(timeouts, (50u << 16) | 60u);
   EXPECT_EQ(config, 0x00);  // the adapter never got the failed setting
   TAQIO_CloseDevice(second);
-}
-
-TEST_F(SpiOps, GetConfigReplyCheck) {
-  std::uint8_t config = 0x99;
-  std::uint32_t timeouts = 0x12345678;
-  Answer(FrameKind::kControl, {0x82, 0x05, 0x7D});
-  EXPECT_FALSE(TAQIO_SPIGetConfig(index, &config, &timeouts));
-  Answer(FrameKind::kControl, {0x81, 0x05, 0x7F});
-  EXPECT_FALSE(TAQIO_SPIGetConfig(index, &config, &timeouts));
-  EXPECT_EQ(config, 0x99);
-  EXPECT_EQ(timeouts, 0x12345678u);
 }
 
 // A unit of 0 waits not at all; the hook keeps the adapter from completing
