@@ -28,8 +28,8 @@
 namespace bench {
 
 // Whole-buffer socket I/O for the raw baselines: the wire's own helpers.
-using quarnel::platform::wire::RecvAll;
-using quarnel::platform::wire::SendAll;
+using plovix_driver::wire::RecvAll;
+using plovix_driver::wire::SendAll;
 
 // One round trip of a raw baseline: `out` bytes sent, `back` bytes received.
 struct RawExchange {

@@ -22,7 +22,7 @@
 namespace {
 
 namespace pf = quarnel::platform;
-namespace wire = quarnel::platform::wire;
+namespace wire = plovix_driver::wire;
 
 constexpr const char* kSerial = "BENCH00001";
 const std::uint8_t kRequest[2] = {0x81, 0x13};
@@ -47,13 +47,13 @@ void BM_PlatformControlExchange(benchmark::State& state) {
   pf::Overlapped read{pf::CreateEvent(), 0};
   std::uint8_t reply[3];
   for (auto _ : state) {
-    pf::DeviceIoControl(handle, quarnel::IOCTL_CONTROL_WRITE, kRequest, sizeof(kRequest), nullptr,
-                        0, &write);
+    pf::DeviceIoControl(handle, plovix_driver::IOCTL_CONTROL_WRITE, kRequest, sizeof(kRequest),
+                        nullptr, 0, &write);
     if (pf::WaitForSingleObject(write.event, 200) != pf::kWaitObject0) {
       state.SkipWithError("control write timed out");
       break;
     }
-    pf::DeviceIoControl(handle, quarnel::IOCTL_CONTROL_READ, nullptr, 0, reply, sizeof(reply),
+    pf::DeviceIoControl(handle, plovix_driver::IOCTL_CONTROL_READ, nullptr, 0, reply, sizeof(reply),
                         &read);
     std::uint32_t count = 0;
     if (pf::WaitForSingleObject(read.event, 200) != pf::kWaitObject0 ||

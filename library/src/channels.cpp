@@ -56,10 +56,10 @@ bool DeviceControlWrite(platform::Handle handle, const std::uint8_t* request,
   {
     Request io;
     if (io.HasEvent()) {
-      if (platform::DeviceIoControl(handle, IOCTL_CONTROL_WRITE, request, length, nullptr, 0,
-                                    io.overlapped())) {
+      if (platform::DeviceIoControl(handle, plovix_driver::IOCTL_CONTROL_WRITE, request, length,
+                                    nullptr, 0, io.overlapped())) {
         ok = true;
-      } else if (platform::LastError() == platform::kErrorIoPending) {
+      } else if (platform::LastError() == plovix_driver::kErrorIoPending) {
         // Signalled in time counts as done; the completion is not read.
         ok = io.Wait(handle, CONTROL_WAIT_MS);
       }
@@ -77,10 +77,10 @@ bool DeviceControlRead(platform::Handle handle, std::uint8_t* reply, std::uint32
     Request io;
     bool ended = false;
     if (io.HasEvent()) {
-      if (platform::DeviceIoControl(handle, IOCTL_CONTROL_READ, nullptr, 0, reply, length,
-                                    io.overlapped())) {
+      if (platform::DeviceIoControl(handle, plovix_driver::IOCTL_CONTROL_READ, nullptr, 0, reply,
+                                    length, io.overlapped())) {
         ok = true;
-      } else if (platform::LastError() == platform::kErrorIoPending) {
+      } else if (platform::LastError() == plovix_driver::kErrorIoPending) {
         ended = io.Wait(handle, CONTROL_WAIT_MS);
       }
     }
@@ -107,7 +107,7 @@ bool ORV_Tx(platform::Handle handle, const std::uint8_t* frame, std::uint32_t le
   {
     Request io;
     const std::uint32_t waitMs = BulkWaitMs(length, unit);
-    std::uint32_t error = platform::kErrorNotEnoughMemory;
+    std::uint32_t error = plovix_driver::kErrorNotEnoughMemory;
     bool completed = false;
     if (io.HasEvent()) {
       // An answer still queued from an earlier exchange (one that came after
@@ -118,10 +118,10 @@ bool ORV_Tx(platform::Handle handle, const std::uint8_t* frame, std::uint32_t le
     }
     if (completed) {
       ok = true;
-    } else if (error != platform::kErrorIoPending) {
+    } else if (error != plovix_driver::kErrorIoPending) {
       LogPrintf("WriteFile fail err=%d\n", error);
     } else if (!io.Wait(handle, waitMs)) {
-      LogPrintf("WriteFile fail err=%d\n", platform::kErrorIoPending);
+      LogPrintf("WriteFile fail err=%d\n", plovix_driver::kErrorIoPending);
     } else {
       std::uint32_t count = 0;
       const bool result = platform::GetOverlappedResult(handle, io.overlapped(), &count, true);
@@ -145,7 +145,7 @@ bool ORV_Rx(platform::Handle handle, std::uint8_t* buffer, std::uint32_t length,
     const std::uint32_t waitMs = BulkWaitMs(length, unit);
     std::memset(buffer, 0, length);
     std::uint32_t count = 0;
-    std::uint32_t error = platform::kErrorNotEnoughMemory;
+    std::uint32_t error = plovix_driver::kErrorNotEnoughMemory;
     bool completed = false;
     if (io.HasEvent()) {
       completed = platform::ReadFile(handle, buffer, length, &count, io.overlapped());
@@ -157,7 +157,7 @@ bool ORV_Rx(platform::Handle handle, std::uint8_t* buffer, std::uint32_t length,
       } else {
         LogPrintf("wRxSize equal to 0");
       }
-    } else if (error != platform::kErrorIoPending || !io.Wait(handle, waitMs)) {
+    } else if (error != plovix_driver::kErrorIoPending || !io.Wait(handle, waitMs)) {
       LogPrintf("ReadFile fail\n");
     } else {
       const bool result = platform::GetOverlappedResult(handle, io.overlapped(), &count, true);

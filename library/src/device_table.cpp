@@ -335,11 +335,11 @@ QUARNEL_API std::uint8_t TAQIO_GetSerialNo(std::uint8_t deviceIndex, char* seria
     if (result != DEV_NONE && serialNo != nullptr) {
       char path[DEVICE_PATH_SIZE];
       quarnel::LoadPath(entry, path);
-      const char* product = std::strstr(path, quarnel::kProductIdentity);
+      const char* product = std::strstr(path, plovix_driver::kProductIdentity);
       if (product != nullptr) {
         // The serial number follows the product identifier and one separator;
         // a path that ends sooner ends the text with it.
-        const std::size_t productLength = std::strlen(quarnel::kProductIdentity);
+        const std::size_t productLength = std::strlen(plovix_driver::kProductIdentity);
         const char* serial = product + productLength;
         if (*serial != '\0') ++serial;
         std::size_t i = 0;

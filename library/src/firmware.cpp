@@ -47,11 +47,11 @@ bool DriverVersion(platform::Handle handle, char* versionText) {
   }
   platform::Overlapped overlapped{};
   overlapped.event = event;
-  bool ok = platform::DeviceIoControl(handle, IOCTL_DRIVER_VERSION, nullptr, 0, versionText,
-                                      VERSION_TEXT_SIZE, &overlapped);
+  bool ok = platform::DeviceIoControl(handle, plovix_driver::IOCTL_DRIVER_VERSION, nullptr, 0,
+                                      versionText, VERSION_TEXT_SIZE, &overlapped);
   if (!ok) {
     std::uint32_t count = 0;
-    if (platform::LastError() != platform::kErrorIoPending) {
+    if (platform::LastError() != plovix_driver::kErrorIoPending) {
       LogPrintf("%s \n", "DeviceIoControl fail");
     } else if (platform::WaitForSingleObject(event, CONTROL_WAIT_MS) != platform::kWaitObject0) {
       platform::CancelIoEx(handle, &overlapped);

@@ -50,7 +50,7 @@ void Notify(std::uint8_t slot, std::uint32_t event) {
 }
 
 bool IsAdapterPath(const char* upperPath) {
-  return std::strstr(upperPath, kAdapterIdentity) != nullptr;
+  return std::strstr(upperPath, plovix_driver::kAdapterIdentity) != nullptr;
 }
 
 // The interface name of a device-interface record, bounded by the record's
@@ -208,7 +208,7 @@ void USB2InterfaceEnumerateDevices() {
        ++member) {
     std::uint32_t size = 0;
     if (!platform::InterfaceDetailSize(set, member, &size) &&
-        platform::LastError() != platform::kErrorInsufficientBuffer) {
+        platform::LastError() != plovix_driver::kErrorInsufficientBuffer) {
       LogPrintf("%s\n", "Error: couldn't get interface detail");
       continue;
     }

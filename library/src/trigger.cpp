@@ -55,13 +55,13 @@ bool AwaitTrigger(platform::Handle handle, platform::Event event, platform::Over
                   std::uint32_t& value) {
   overlapped = platform::Overlapped{};
   overlapped.event = event;
-  if (platform::DeviceIoControl(handle, IOCTL_WAIT_TRIGGER, nullptr, 0, &value, sizeof value,
-                                &overlapped)) {
+  if (platform::DeviceIoControl(handle, plovix_driver::IOCTL_WAIT_TRIGGER, nullptr, 0, &value,
+                                sizeof value, &overlapped)) {
     // A wait that completes at once carries an event like one that pended.
     return true;
   }
   LogPrintf("%s--\n", "one");
-  if (platform::LastError() != platform::kErrorIoPending) return false;
+  if (platform::LastError() != plovix_driver::kErrorIoPending) return false;
   if (platform::WaitForSingleObject(event, platform::kInfinite) != platform::kWaitObject0) {
     std::uint32_t count = 0;
     platform::CancelIoEx(handle, &overlapped);

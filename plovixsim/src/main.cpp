@@ -169,9 +169,9 @@ int main(int argc, char** argv) {
       positional.push_back(arg);
     }
   }
-  if (!dir.empty()) ::setenv(quarnel::platform::posix::kDeviceDirEnv, dir.c_str(), 1);
+  if (!dir.empty()) ::setenv(plovix_driver::kDeviceDirEnv, dir.c_str(), 1);
   std::string error;
-  dir = quarnel::platform::posix::ResolveDeviceDirectory(&error);
+  dir = plovix_driver::ResolveDeviceDirectory(&error);
   if (dir.empty()) return Fail(driver::kStatusFailed, error);
 
   if (!positional.empty() && driver::IsSimCommand(positional[0])) {

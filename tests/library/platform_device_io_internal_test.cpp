@@ -71,7 +71,7 @@ class DeviceIo : public SimFixture {
   void ArmTrigger() {
     const std::uint8_t arm[] = {0x8E, 0x20};
     Request write;
-    ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_CONTROL_WRITE, arm,
+    ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, plovix_driver::IOCTL_CONTROL_WRITE, arm,
                                                    sizeof(arm), nullptr, 0, write.get())));
     ASSERT_TRUE(write.Signalled(pf::kInfinite));
   }
@@ -83,8 +83,9 @@ TEST_F(DeviceIo, ControlWriteThenReadFetchesTheLatestReply) {
   Answer({0x81, 0x05, 0x7F}, {});
   const std::uint8_t request[] = {0x81, 0x13};
   Request write;
-  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_CONTROL_WRITE, request,
-                                                 sizeof(request), nullptr, 0, write.get())));
+  ASSERT_TRUE(
+      StartedPending(pf::DeviceIoControl(handle, plovix_driver::IOCTL_CONTROL_WRITE, request,
+                                         sizeof(request), nullptr, 0, write.get())));
   ASSERT_TRUE(write.Signalled(pf::kInfinite));
   std::uint32_t count = 0;
   std::uint32_t error = 0;
@@ -92,8 +93,8 @@ TEST_F(DeviceIo, ControlWriteThenReadFetchesTheLatestReply) {
 
   std::uint8_t reply[8] = {};
   Request read;
-  ASSERT_TRUE(StartedPending(
-      pf::DeviceIoControl(handle, quarnel::IOCTL_CONTROL_READ, nullptr, 0, reply, 3, read.get())));
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, plovix_driver::IOCTL_CONTROL_READ, nullptr,
+                                                 0, reply, 3, read.get())));
   ASSERT_TRUE(read.Result(handle, &count, &error)) << error;
   EXPECT_EQ(count, 3u);
   EXPECT_EQ(Bytes(reply, reply + 4), (Bytes{0x81, 0x05, 0x7F, 0x00}));
@@ -172,7 +173,7 @@ TEST_F(DeviceIo, FlushDropsQueuedAnswersAndLeavesAWaitingRead) {
   EXPECT_EQ(Bytes(answer, answer + count), (Bytes{0x82, 3, 0x7E}));
 
   EXPECT_FALSE(pf::FlushPipe(pf::kInvalidHandle));
-  EXPECT_EQ(pf::LastError(), pf::kErrorInvalidHandle);
+  EXPECT_EQ(pf::LastError(), plovix_driver::kErrorInvalidHandle);
 }
 
 // A large answer reaches the read whole, whether it comes right behind its
@@ -225,18 +226,18 @@ TEST_F(DeviceIo, ClosingTheHandleEndsAWaitingRead) {
   std::uint32_t count = 0;
   std::uint32_t error = 0;
   EXPECT_FALSE(read.Result(closed, &count, &error));
-  EXPECT_EQ(error, pf::kErrorOperationAborted);
+  EXPECT_EQ(error, plovix_driver::kErrorOperationAborted);
   Request later;
   EXPECT_FALSE(pf::ReadFile(closed, answer, sizeof(answer), nullptr, later.get()));
-  EXPECT_EQ(pf::LastError(), pf::kErrorInvalidHandle);
+  EXPECT_EQ(pf::LastError(), plovix_driver::kErrorInvalidHandle);
 }
 
 TEST_F(DeviceIo, DriverVersionIsTerminatedText) {
   char text[50];
   std::memset(text, 'x', sizeof(text));
   Request request;
-  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_DRIVER_VERSION, nullptr, 0,
-                                                 text, sizeof(text), request.get())));
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, plovix_driver::IOCTL_DRIVER_VERSION,
+                                                 nullptr, 0, text, sizeof(text), request.get())));
   std::uint32_t count = 0;
   std::uint32_t error = 0;
   ASSERT_TRUE(request.Result(handle, &count, &error));
@@ -253,12 +254,12 @@ TEST_F(DeviceIo, UnknownCodeFails) {
   std::uint32_t count = 0;
   std::uint32_t error = 0;
   EXPECT_FALSE(request.Result(handle, &count, &error));
-  EXPECT_EQ(error, pf::kErrorInvalidFunction);
+  EXPECT_EQ(error, plovix_driver::kErrorInvalidFunction);
 }
 
 TEST_F(DeviceIo, SecondOpenIsRefusedUntilTheFirstCloses) {
   EXPECT_EQ(pf::CreateFile(UpperPath(kSerial).c_str()), pf::kInvalidHandle);
-  EXPECT_EQ(pf::LastError(), pf::kErrorAccessDenied);
+  EXPECT_EQ(pf::LastError(), plovix_driver::kErrorAccessDenied);
   ASSERT_TRUE(pf::CloseHandle(handle));
   handle = pf::kInvalidHandle;
   ASSERT_TRUE(WaitUntil([&] { return !sim.IsOpen(kSerial); }));
@@ -268,7 +269,7 @@ TEST_F(DeviceIo, SecondOpenIsRefusedUntilTheFirstCloses) {
 
 TEST_F(DeviceIo, AbsentPathIsNotFound) {
   EXPECT_EQ(pf::CreateFile(UpperPath("ZZZZZZZZZZ").c_str()), pf::kInvalidHandle);
-  EXPECT_EQ(pf::LastError(), pf::kErrorFileNotFound);
+  EXPECT_EQ(pf::LastError(), plovix_driver::kErrorFileNotFound);
   EXPECT_EQ(pf::CreateFile(""), pf::kInvalidHandle);
   EXPECT_EQ(pf::CreateFile("../x"), pf::kInvalidHandle);
 }
@@ -279,32 +280,34 @@ TEST_F(DeviceIo, TimedOutControlReadEndsAbortedAndLeavesTheBufferAlone) {
   Silence();
   const std::uint8_t request[] = {0x81, 0x13};
   Request write;
-  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_CONTROL_WRITE, request,
-                                                 sizeof(request), nullptr, 0, write.get())));
+  ASSERT_TRUE(
+      StartedPending(pf::DeviceIoControl(handle, plovix_driver::IOCTL_CONTROL_WRITE, request,
+                                         sizeof(request), nullptr, 0, write.get())));
   ASSERT_TRUE(write.Signalled(pf::kInfinite));
 
   std::uint8_t reply[3] = {0xEE, 0xEE, 0xEE};
   Request read;
-  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_CONTROL_READ, nullptr, 0,
-                                                 reply, sizeof(reply), read.get())));
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, plovix_driver::IOCTL_CONTROL_READ, nullptr,
+                                                 0, reply, sizeof(reply), read.get())));
   EXPECT_FALSE(read.Signalled(200));
   ASSERT_TRUE(pf::CancelIoEx(handle, read.get()));
   std::uint32_t count = 0;
   std::uint32_t error = 0;
   EXPECT_FALSE(read.Result(handle, &count, &error));
-  EXPECT_EQ(error, pf::kErrorOperationAborted);
+  EXPECT_EQ(error, plovix_driver::kErrorOperationAborted);
   EXPECT_EQ(count, 0u);
   EXPECT_TRUE(read.Signalled(0));
 
   // A reply arriving now finds no request to fill.
   Answer({0x81, 1, 0x7F}, {});
   Request again;
-  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_CONTROL_WRITE, request,
-                                                 sizeof(request), nullptr, 0, again.get())));
+  ASSERT_TRUE(
+      StartedPending(pf::DeviceIoControl(handle, plovix_driver::IOCTL_CONTROL_WRITE, request,
+                                         sizeof(request), nullptr, 0, again.get())));
   ASSERT_TRUE(again.Signalled(pf::kInfinite));
   EXPECT_EQ(Bytes(reply, reply + 3), (Bytes{0xEE, 0xEE, 0xEE}));
   EXPECT_FALSE(pf::CancelIoEx(handle, read.get()));
-  EXPECT_EQ(pf::LastError(), pf::kErrorNotFound);
+  EXPECT_EQ(pf::LastError(), plovix_driver::kErrorNotFound);
 }
 
 TEST_F(DeviceIo, CancelledLateAnswerStaysInThePipeForTheNextRead) {
@@ -325,9 +328,9 @@ TEST_F(DeviceIo, CancelledLateAnswerStaysInThePipeForTheNextRead) {
   std::uint32_t count = 0;
   std::uint32_t error = 0;
   EXPECT_FALSE(read.Result(handle, &count, &error));
-  EXPECT_EQ(error, pf::kErrorOperationAborted);
+  EXPECT_EQ(error, plovix_driver::kErrorOperationAborted);
   EXPECT_FALSE(pf::CancelIoEx(handle, read.get()));
-  EXPECT_EQ(pf::LastError(), pf::kErrorNotFound);
+  EXPECT_EQ(pf::LastError(), plovix_driver::kErrorNotFound);
 
   std::uint8_t second[3] = {};
   Request next;
@@ -340,8 +343,8 @@ TEST_F(DeviceIo, CancelledLateAnswerStaysInThePipeForTheNextRead) {
 TEST_F(DeviceIo, ClosingTheHandleEndsAPendingTriggerWait) {
   std::uint8_t value[4] = {};
   Request wait;
-  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_WAIT_TRIGGER, nullptr, 0,
-                                                 value, sizeof(value), wait.get())));
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, plovix_driver::IOCTL_WAIT_TRIGGER, nullptr,
+                                                 0, value, sizeof(value), wait.get())));
   std::atomic<bool> woke{false};
   std::thread waiter([&] {
     pf::WaitForSingleObject(wait.event(), pf::kInfinite);
@@ -355,15 +358,15 @@ TEST_F(DeviceIo, ClosingTheHandleEndsAPendingTriggerWait) {
   std::uint32_t count = 0;
   std::uint32_t error = 0;
   EXPECT_FALSE(wait.Result(closed, &count, &error));
-  EXPECT_EQ(error, pf::kErrorOperationAborted);
+  EXPECT_EQ(error, plovix_driver::kErrorOperationAborted);
 
   // The closed value is no handle any more, and closing it again touches nothing.
   Request later;
-  EXPECT_FALSE(pf::DeviceIoControl(closed, quarnel::IOCTL_WAIT_TRIGGER, nullptr, 0, value,
+  EXPECT_FALSE(pf::DeviceIoControl(closed, plovix_driver::IOCTL_WAIT_TRIGGER, nullptr, 0, value,
                                    sizeof(value), later.get()));
-  EXPECT_EQ(pf::LastError(), pf::kErrorInvalidHandle);
+  EXPECT_EQ(pf::LastError(), plovix_driver::kErrorInvalidHandle);
   EXPECT_FALSE(pf::CloseHandle(closed));
-  EXPECT_EQ(pf::LastError(), pf::kErrorInvalidHandle);
+  EXPECT_EQ(pf::LastError(), plovix_driver::kErrorInvalidHandle);
 }
 
 TEST_F(DeviceIo, TriggerEventReachesEveryPendingWait) {
@@ -372,10 +375,10 @@ TEST_F(DeviceIo, TriggerEventReachesEveryPendingWait) {
   std::uint8_t second[4] = {};
   Request a;
   Request b;
-  ASSERT_TRUE(StartedPending(
-      pf::DeviceIoControl(handle, quarnel::IOCTL_WAIT_TRIGGER, nullptr, 0, first, 4, a.get())));
-  ASSERT_TRUE(StartedPending(
-      pf::DeviceIoControl(handle, quarnel::IOCTL_WAIT_TRIGGER, nullptr, 0, second, 4, b.get())));
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, plovix_driver::IOCTL_WAIT_TRIGGER, nullptr,
+                                                 0, first, 4, a.get())));
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, plovix_driver::IOCTL_WAIT_TRIGGER, nullptr,
+                                                 0, second, 4, b.get())));
   EXPECT_FALSE(a.Signalled(50));
   std::uint32_t count = 0;
   std::uint32_t error = 0;
@@ -383,8 +386,8 @@ TEST_F(DeviceIo, TriggerEventReachesEveryPendingWait) {
   // also shows that the waits have reached the driver.
   Request version;
   char text[50];
-  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_DRIVER_VERSION, nullptr, 0,
-                                                 text, sizeof(text), version.get())));
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, plovix_driver::IOCTL_DRIVER_VERSION,
+                                                 nullptr, 0, text, sizeof(text), version.get())));
   ASSERT_TRUE(version.Result(handle, &count, &error));
   ASSERT_TRUE(sim.Firmware(kSerial).InjectTriggerEdge(0));
   ASSERT_TRUE(a.Result(handle, &count, &error)) << error;
@@ -400,16 +403,16 @@ TEST_F(DeviceIo, TwoWaitersOnOneHandleEachSeeTheirOwnEnd) {
   ASSERT_NO_FATAL_FAILURE(ArmTrigger());
   std::uint8_t value[4] = {};
   Request wait;
-  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_WAIT_TRIGGER, nullptr, 0,
-                                                 value, sizeof(value), wait.get())));
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, plovix_driver::IOCTL_WAIT_TRIGGER, nullptr,
+                                                 0, value, sizeof(value), wait.get())));
   std::atomic<bool> triggered{false};
   std::thread waiter([&] { triggered = wait.Signalled(pf::kInfinite); });
 
   for (int i = 0; i < 20; ++i) {
     char text[50] = {};
     Request version;
-    ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_DRIVER_VERSION, nullptr,
-                                                   0, text, sizeof(text), version.get())));
+    ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, plovix_driver::IOCTL_DRIVER_VERSION,
+                                                   nullptr, 0, text, sizeof(text), version.get())));
     ASSERT_TRUE(version.Signalled(pf::kInfinite));
     EXPECT_NE(std::strchr(text, ';'), nullptr);
   }
@@ -423,8 +426,8 @@ TEST_F(DeviceIo, TwoWaitersOnOneHandleEachSeeTheirOwnEnd) {
 TEST_F(DeviceIo, RemovalFailsPendingAndLaterRequests) {
   std::uint8_t value[4] = {};
   Request wait;
-  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, quarnel::IOCTL_WAIT_TRIGGER, nullptr, 0,
-                                                 value, sizeof(value), wait.get())));
+  ASSERT_TRUE(StartedPending(pf::DeviceIoControl(handle, plovix_driver::IOCTL_WAIT_TRIGGER, nullptr,
+                                                 0, value, sizeof(value), wait.get())));
   std::uint8_t answer[8] = {};
   Request read;
   ASSERT_TRUE(StartedPending(pf::ReadFile(handle, answer, sizeof(answer), nullptr, read.get())));
@@ -432,15 +435,15 @@ TEST_F(DeviceIo, RemovalFailsPendingAndLaterRequests) {
   std::uint32_t count = 0;
   std::uint32_t error = 0;
   EXPECT_FALSE(wait.Result(handle, &count, &error));
-  EXPECT_EQ(error, pf::kErrorDeviceNotConnected);
+  EXPECT_EQ(error, plovix_driver::kErrorDeviceNotConnected);
   EXPECT_FALSE(read.Result(handle, &count, &error));
-  EXPECT_EQ(error, pf::kErrorDeviceNotConnected);
+  EXPECT_EQ(error, plovix_driver::kErrorDeviceNotConnected);
 
   const std::uint8_t request[] = {0x81, 0x13};
   Request later;
-  EXPECT_FALSE(pf::DeviceIoControl(handle, quarnel::IOCTL_CONTROL_WRITE, request, sizeof(request),
-                                   nullptr, 0, later.get()));
-  EXPECT_EQ(pf::LastError(), pf::kErrorDeviceNotConnected);
+  EXPECT_FALSE(pf::DeviceIoControl(handle, plovix_driver::IOCTL_CONTROL_WRITE, request,
+                                   sizeof(request), nullptr, 0, later.get()));
+  EXPECT_EQ(pf::LastError(), plovix_driver::kErrorDeviceNotConnected);
   EXPECT_TRUE(pf::CloseHandle(handle));
   handle = pf::kInvalidHandle;
 }

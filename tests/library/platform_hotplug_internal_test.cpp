@@ -25,13 +25,13 @@ std::vector<std::string> ListInterfaces() {
   for (std::uint32_t i = 0; pf::EnumInterface(set, i); ++i) {
     std::uint32_t size = 0;
     EXPECT_FALSE(pf::InterfaceDetailSize(set, i, &size));
-    EXPECT_EQ(pf::LastError(), pf::kErrorInsufficientBuffer);
+    EXPECT_EQ(pf::LastError(), plovix_driver::kErrorInsufficientBuffer);
     std::string path(size, '\0');
     EXPECT_TRUE(pf::InterfaceDetail(set, i, path.data(), size));
     path.resize(size - 1);
     paths.push_back(path);
   }
-  EXPECT_EQ(pf::LastError(), pf::kErrorNoMoreItems);
+  EXPECT_EQ(pf::LastError(), plovix_driver::kErrorNoMoreItems);
   pf::CloseInterfaceSet(set);
   return paths;
 }
@@ -72,9 +72,9 @@ TEST_F(Enumeration, DetailNeedsRoomForThePathAndItsNul) {
   EXPECT_EQ(size, path.size() + 1);
   std::string buffer(path.size(), 'x');
   EXPECT_FALSE(pf::InterfaceDetail(set, 0, buffer.data(), static_cast<std::uint32_t>(path.size())));
-  EXPECT_EQ(pf::LastError(), pf::kErrorInsufficientBuffer);
+  EXPECT_EQ(pf::LastError(), plovix_driver::kErrorInsufficientBuffer);
   EXPECT_FALSE(pf::InterfaceDetailSize(set, 1, &size));
-  EXPECT_EQ(pf::LastError(), pf::kErrorNoMoreItems);
+  EXPECT_EQ(pf::LastError(), plovix_driver::kErrorNoMoreItems);
   // A snapshot: a later plug does not change it.
   sim.Plug("ABCDEF4567");
   EXPECT_FALSE(pf::EnumInterface(set, 1));

@@ -30,7 +30,7 @@ class Request {
   // Waits for the end; the result and LastError() as GetOverlappedResult gives them.
   bool Result(pf::Handle handle, std::uint32_t* count, std::uint32_t* error) {
     const bool ok = pf::GetOverlappedResult(handle, &overlapped_, count, true);
-    *error = ok ? pf::kErrorSuccess : pf::LastError();
+    *error = ok ? plovix_driver::kErrorSuccess : pf::LastError();
     return ok;
   }
 
@@ -41,7 +41,7 @@ class Request {
 // Starts a request and expects it to be pending, as the driver keeps every
 // request until it ends.
 inline bool StartedPending(bool completedAtOnce) {
-  return !completedAtOnce && pf::LastError() == pf::kErrorIoPending;
+  return !completedAtOnce && pf::LastError() == plovix_driver::kErrorIoPending;
 }
 
 inline std::string NodePath(const std::string& serial) {

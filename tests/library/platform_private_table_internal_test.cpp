@@ -101,7 +101,7 @@ std::optional<Outcome> MapIn(const std::string& directory) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(pipeFds[0]);
-    ::setenv(quarnel::platform::posix::kDeviceDirEnv, directory.c_str(), 1);
+    ::setenv(plovix_driver::kDeviceDirEnv, directory.c_str(), 1);
     const char* refusal = nullptr;
     auto* table = static_cast<Table*>(pf::MapSharedTable(sizeof(Table), InitTable, &refusal));
     const std::string report = table != nullptr
@@ -283,7 +283,7 @@ TEST(PrivateTable, TheLibrarySaysWhyAndWorksOnItsOwnTable) {
   sim.Plug("AD00000001");
   auto peer =
       ChildProcess::Start({"/bin/sh", "-c", "cd \"$1\" && exec \"$2\"", "sh", work, peerProgram},
-                          {std::string(quarnel::platform::posix::kDeviceDirEnv) + "=" + dir}, true);
+                          {std::string(plovix_driver::kDeviceDirEnv) + "=" + dir}, true);
   ASSERT_TRUE(peer);
   const std::string why =
       "quarnel: the device table is not shared (group or others can write the device "

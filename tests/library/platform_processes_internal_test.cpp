@@ -98,7 +98,7 @@ TEST_F(CrossProcess, AnAdapterOpenInOneProcessIsRefusedInAnother) {
   ASSERT_TRUE(peer);
   ASSERT_EQ(*Line(*peer), "opened");
   EXPECT_EQ(pf::CreateFile(UpperPath(kSerial).c_str()), pf::kInvalidHandle);
-  EXPECT_EQ(pf::LastError(), pf::kErrorAccessDenied);
+  EXPECT_EQ(pf::LastError(), plovix_driver::kErrorAccessDenied);
 
   ASSERT_EQ(*Line(*peer, "close"), "closed");
   ASSERT_TRUE(WaitUntil([&] { return !sim.IsOpen(kSerial); }));
@@ -106,7 +106,7 @@ TEST_F(CrossProcess, AnAdapterOpenInOneProcessIsRefusedInAnother) {
   ASSERT_NE(handle, pf::kInvalidHandle);
   auto second = StartPeer("open");
   ASSERT_TRUE(second);
-  EXPECT_EQ(*Line(*second), "refused " + std::to_string(pf::kErrorAccessDenied));
+  EXPECT_EQ(*Line(*second), "refused " + std::to_string(plovix_driver::kErrorAccessDenied));
   pf::CloseHandle(handle);
 }
 
@@ -155,11 +155,11 @@ TEST(DeviceDirectoryRule, DefaultIsCreatedPrivateAndRefusedWhenNotOurs) {
   char base[] = "/tmp/plovix-dirs.XXXXXX";
   ASSERT_NE(::mkdtemp(base), nullptr);
   const std::string root = base;
-  ::unsetenv(quarnel::platform::posix::kDeviceDirEnv);
+  ::unsetenv(plovix_driver::kDeviceDirEnv);
 
   ::setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
   std::string error;
-  EXPECT_EQ(quarnel::platform::posix::ResolveDeviceDirectory(&error), root + "/quarnel") << error;
+  EXPECT_EQ(plovix_driver::ResolveDeviceDirectory(&error), root + "/quarnel") << error;
   struct stat st {};
   ASSERT_EQ(::lstat((root + "/quarnel").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -169,12 +169,12 @@ TEST(DeviceDirectoryRule, DefaultIsCreatedPrivateAndRefusedWhenNotOurs) {
   ASSERT_EQ(::mkdir((other + "/real").c_str(), 0700), 0);
   ASSERT_EQ(::symlink((other + "/real").c_str(), (other + "/quarnel").c_str()), 0);
   ::setenv("XDG_RUNTIME_DIR", other.c_str(), 1);
-  EXPECT_EQ(quarnel::platform::posix::ResolveDeviceDirectory(&error), "");
+  EXPECT_EQ(plovix_driver::ResolveDeviceDirectory(&error), "");
   EXPECT_NE(error.find("refusing"), std::string::npos) << error;
 
   // A relative runtime directory is not trusted: the /tmp rule applies.
   ::setenv("XDG_RUNTIME_DIR", "relative", 1);
-  EXPECT_EQ(quarnel::platform::posix::ResolveDeviceDirectory(&error),
+  EXPECT_EQ(plovix_driver::ResolveDeviceDirectory(&error),
             "/tmp/quarnel-" + std::to_string(::getuid()));
   ASSERT_EQ(std::system(("rm -rf " + root).c_str()), 0);
 }

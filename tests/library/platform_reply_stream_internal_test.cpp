@@ -14,7 +14,7 @@
 
 namespace {
 
-namespace wire = quarnel::platform::wire;
+namespace wire = plovix_driver::wire;
 using quarnel::platform::posix::ReplyStream;
 using Bytes = std::vector<std::uint8_t>;
 

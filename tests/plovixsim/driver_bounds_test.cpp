@@ -17,7 +17,6 @@ namespace {
 using plovixsim::Bytes;
 using plovixsim::FrameKind;
 using plovixsim::HookResult;
-namespace pf = quarnel::platform;
 
 std::string Serial(int n) {
   std::string digits = std::to_string(n);
@@ -61,14 +60,14 @@ TEST_F(SimulatorBounds, TheFrameRecordKeepsTheLatestFramesWithinItsSize) {
     return result;
   });
   WireClient client(DeviceDirectory(), plovixsim::Simulator::NodeName(serial));
-  ASSERT_EQ(client.Open(), pf::kErrorSuccess);
+  ASSERT_EQ(client.Open(), plovix_driver::kErrorSuccess);
 
   constexpr std::size_t kFrameSize = 1u << 20;
   const std::size_t frames = plovixsim::kMaxFrameBytes / kFrameSize + 4;
   for (std::size_t n = 0; n < frames; ++n) {
     Bytes frame(kFrameSize, static_cast<std::uint8_t>(n));
-    ASSERT_TRUE(client.Send(quarnel::platform::wire::kWrite, static_cast<std::uint32_t>(n + 1), 0,
-                            frame, 0));
+    ASSERT_TRUE(
+        client.Send(plovix_driver::wire::kWrite, static_cast<std::uint32_t>(n + 1), 0, frame, 0));
     ASSERT_TRUE(client.Next(10000));
   }
   const auto kept = sim.Frames(serial);

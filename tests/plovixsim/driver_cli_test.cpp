@@ -16,8 +16,6 @@
 
 namespace {
 
-namespace pf = quarnel::platform;
-
 // $PLOVIXSIM, else the program of the same build tree as this test.
 std::string Program() {
   if (const char* path = std::getenv("PLOVIXSIM"); path && path[0] != '\0') return path;
@@ -120,9 +118,9 @@ TEST_F(PlovixsimServed, FaultsAndFirmwareCommandsReachTheAdapter) {
 
   // The adapter in the serving process answers through its node.
   WireClient client(Dir(), plovixsim::Simulator::NodeName("ABCDEF0123"));
-  ASSERT_EQ(client.Open(), pf::kErrorSuccess);
+  ASSERT_EQ(client.Open(), plovix_driver::kErrorSuccess);
   WireClient second(Dir(), plovixsim::Simulator::NodeName("ABCDEF0123"));
-  EXPECT_EQ(second.Open(), pf::kErrorAccessDenied);
+  EXPECT_EQ(second.Open(), plovix_driver::kErrorAccessDenied);
 }
 
 TEST(PlovixsimCli, FailingRunCommandStopsTheStart) {

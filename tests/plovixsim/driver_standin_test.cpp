@@ -16,7 +16,6 @@ using plovixsim::Bytes;
 using plovixsim::FaultKind;
 using plovixsim::FrameKind;
 using plovixsim::HookResult;
-namespace pf = quarnel::platform;
 
 constexpr const char* kSerial = "ABCDEF0123";
 constexpr int kQuietMs = 100;  // long enough for an answer that should not come
@@ -37,7 +36,7 @@ class StandIn : public SimFixture {
     });
     client =
         std::make_unique<WireClient>(DeviceDirectory(), plovixsim::Simulator::NodeName(kSerial));
-    ASSERT_EQ(client->Open(), pf::kErrorSuccess);
+    ASSERT_EQ(client->Open(), plovix_driver::kErrorSuccess);
   }
 
   // A bulk frame of `module` written and the answer it was pushed; nullopt
@@ -48,7 +47,7 @@ class StandIn : public SimFixture {
     std::optional<Bytes> answered;
     const auto written = client->Next(kDeadlineMs);
     EXPECT_TRUE(written && written->type == wire::kComplete && written->id == writeId &&
-                written->status == pf::kErrorSuccess);
+                written->status == plovix_driver::kErrorSuccess);
     if (auto pushed = client->Next(kQuietMs)) {
       EXPECT_EQ(pushed->type, wire::kAnswer);
       answered = pushed->bytes;
@@ -64,12 +63,12 @@ class StandIn : public SimFixture {
 
 TEST_F(StandIn, SecondConnectionIsBusyWhileTheFirstHoldsTheOpen) {
   WireClient second(DeviceDirectory(), plovixsim::Simulator::NodeName(kSerial));
-  EXPECT_EQ(second.Open(), pf::kErrorAccessDenied);
+  EXPECT_EQ(second.Open(), plovix_driver::kErrorAccessDenied);
   EXPECT_TRUE(sim.IsOpen(kSerial));
   client.reset();
   ASSERT_TRUE(WaitUntil([&] { return !sim.IsOpen(kSerial); }));
   WireClient third(DeviceDirectory(), plovixsim::Simulator::NodeName(kSerial));
-  EXPECT_EQ(third.Open(), pf::kErrorSuccess);
+  EXPECT_EQ(third.Open(), plovix_driver::kErrorSuccess);
 }
 
 struct FaultCase {
@@ -114,7 +113,7 @@ TEST_F(StandIn, RemoveFaultUnplugsBeforeAnswering) {
   const auto completion = client->Next(kDeadlineMs);
   // The write ends failed with the removal, or the connection just closes.
   if (completion) {
-    EXPECT_EQ(completion->status, pf::kErrorDeviceNotConnected);
+    EXPECT_EQ(completion->status, plovix_driver::kErrorDeviceNotConnected);
   }
   EXPECT_TRUE(WaitUntil([&] { return !sim.IsPlugged(kSerial); }));
   EXPECT_TRUE(client->ClosedByPeer(kDeadlineMs));
@@ -122,32 +121,33 @@ TEST_F(StandIn, RemoveFaultUnplugsBeforeAnswering) {
 }
 
 TEST_F(StandIn, ControlReadGetsTheLatestReplyAndWaitsWhileThereIsNone) {
-  ASSERT_TRUE(client->Send(wire::kIoctl, 1, quarnel::IOCTL_CONTROL_WRITE, {0x81, 0x13}, 0));
+  ASSERT_TRUE(client->Send(wire::kIoctl, 1, plovix_driver::IOCTL_CONTROL_WRITE, {0x81, 0x13}, 0));
   ASSERT_TRUE(client->Next(kDeadlineMs));
   for (std::uint32_t id : {2u, 3u}) {  // not used up by reading
-    ASSERT_TRUE(client->Send(wire::kIoctl, id, quarnel::IOCTL_CONTROL_READ, {}, 8));
+    ASSERT_TRUE(client->Send(wire::kIoctl, id, plovix_driver::IOCTL_CONTROL_READ, {}, 8));
     const auto read = client->Next(kDeadlineMs);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->bytes, reply);
   }
   // A request without a reply clears the latest one.
   reply.clear();
-  ASSERT_TRUE(client->Send(wire::kIoctl, 4, quarnel::IOCTL_CONTROL_WRITE, {0x81, 0x12, 1, 2}, 0));
+  ASSERT_TRUE(
+      client->Send(wire::kIoctl, 4, plovix_driver::IOCTL_CONTROL_WRITE, {0x81, 0x12, 1, 2}, 0));
   ASSERT_TRUE(client->Next(kDeadlineMs));
-  ASSERT_TRUE(client->Send(wire::kIoctl, 5, quarnel::IOCTL_CONTROL_READ, {}, 8));
+  ASSERT_TRUE(client->Send(wire::kIoctl, 5, plovix_driver::IOCTL_CONTROL_READ, {}, 8));
   EXPECT_FALSE(client->Next(kQuietMs));
   ASSERT_TRUE(client->Send(wire::kCancel, 5, 0, {}, 0));
   const auto cancelled = client->Next(kDeadlineMs);
   ASSERT_TRUE(cancelled);
   EXPECT_EQ(cancelled->id, 5u);
-  EXPECT_EQ(cancelled->status, pf::kErrorOperationAborted);
+  EXPECT_EQ(cancelled->status, plovix_driver::kErrorOperationAborted);
 
   // A late reply completes the read that waits for it.
   reply = {0x8E, 0x01, 0x72};
   sim.InjectFault(kSerial, 0x8E, FaultKind::kLate, 1, 150);
-  ASSERT_TRUE(client->Send(wire::kIoctl, 6, quarnel::IOCTL_CONTROL_WRITE, {0x8E, 0x13}, 0));
+  ASSERT_TRUE(client->Send(wire::kIoctl, 6, plovix_driver::IOCTL_CONTROL_WRITE, {0x8E, 0x13}, 0));
   ASSERT_TRUE(client->Next(kDeadlineMs));
-  ASSERT_TRUE(client->Send(wire::kIoctl, 7, quarnel::IOCTL_CONTROL_READ, {}, 8));
+  ASSERT_TRUE(client->Send(wire::kIoctl, 7, plovix_driver::IOCTL_CONTROL_READ, {}, 8));
   const auto late = client->Next(kDeadlineMs);
   ASSERT_TRUE(late);
   EXPECT_EQ(late->id, 7u);
@@ -161,13 +161,13 @@ TEST_F(StandIn, ControlReadGetsTheLatestReplyAndWaitsWhileThereIsNone) {
 }
 
 TEST_F(StandIn, RemovalEndsPendingRequestsAndClosesTheConnection) {
-  ASSERT_TRUE(client->Send(wire::kIoctl, 1, quarnel::IOCTL_WAIT_TRIGGER, {}, 4));
-  ASSERT_TRUE(client->Send(wire::kIoctl, 3, quarnel::IOCTL_DRIVER_VERSION, {}, 50));
+  ASSERT_TRUE(client->Send(wire::kIoctl, 1, plovix_driver::IOCTL_WAIT_TRIGGER, {}, 4));
+  ASSERT_TRUE(client->Send(wire::kIoctl, 3, plovix_driver::IOCTL_DRIVER_VERSION, {}, 50));
   ASSERT_TRUE(client->Next(kDeadlineMs));  // the version: the others are pending now
   ASSERT_TRUE(sim.Unplug(kSerial));
   std::vector<std::uint32_t> failed;
   while (auto completion = client->Next(kDeadlineMs)) {
-    EXPECT_EQ(completion->status, pf::kErrorDeviceNotConnected);
+    EXPECT_EQ(completion->status, plovix_driver::kErrorDeviceNotConnected);
     failed.push_back(completion->id);
   }
   EXPECT_EQ(failed.size(), 1u);
@@ -186,7 +186,7 @@ TEST_F(StandIn, AnswersArePushedToTheHostInOrder) {
   ASSERT_TRUE(WaitUntil([&] { return !sim.IsOpen(kSerial); }));
 
   client = std::make_unique<WireClient>(DeviceDirectory(), plovixsim::Simulator::NodeName(kSerial));
-  ASSERT_EQ(client->Open(), pf::kErrorSuccess);
+  ASSERT_EQ(client->Open(), plovix_driver::kErrorSuccess);
   const auto left = client->Next(kDeadlineMs);
   ASSERT_TRUE(left);
   EXPECT_EQ(left->type, wire::kAnswer);

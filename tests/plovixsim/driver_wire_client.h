@@ -19,7 +19,7 @@
 #include "plovix_driver/wire.h"
 #include "plovixsim/simulator.h"
 
-namespace wire = quarnel::platform::wire;
+namespace wire = plovix_driver::wire;
 
 struct Completion {
   std::uint32_t type;  // kComplete, or kAnswer: a pipe answer
@@ -35,7 +35,7 @@ class WireClient {
     const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     sockaddr_un address{};
     socklen_t length = 0;
-    if (dirFd >= 0 && quarnel::platform::posix::NodeAddress(dirFd, name, &address, &length)) {
+    if (dirFd >= 0 && plovix_driver::NodeAddress(dirFd, name, &address, &length)) {
       fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
       if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0) {
         ::close(fd_);

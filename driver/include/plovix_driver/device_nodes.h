@@ -17,17 +17,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-namespace quarnel::platform::posix {
+#include "plovix_driver/driver_interface.h"
+
+namespace plovix_driver {
 
 inline constexpr const char* kDeviceDirEnv = "QUARNEL_DEVICE_DIR";
 inline constexpr const char* kInterfacePrefix = "\\\\?\\usb#";
 inline constexpr const char* kInterfaceSuffix = "#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
-inline constexpr const char* kAdapterIds = "vid_f134&pid_8001";
-inline constexpr const char* kForeignIds = "vid_046d&pid_c52b";
+// Another USB device's identity, written as kAdapterIdentity.
+inline constexpr const char* kForeignIdentity = "VID_046D&PID_C52B";
 inline constexpr std::size_t kSerialLength = 10;
 
 // The device directory: $QUARNEL_DEVICE_DIR as given, else
@@ -79,11 +82,18 @@ inline bool IsValidSerial(const std::string& serial) {
   return true;
 }
 
-inline std::string InterfaceName(const char* ids, const std::string& serial) {
-  return std::string(kInterfacePrefix) + ids + "#" + serial + kInterfaceSuffix;
+// The node name of the device with USB identity `identity` (written as
+// kAdapterIdentity) and `serial`: the identity goes in lower case, as the
+// system writes it, the serial as given.
+inline std::string InterfaceName(const char* identity, const std::string& serial) {
+  std::string name = kInterfacePrefix;
+  for (const char* c = identity; *c != '\0'; ++c) {
+    name += *c >= 'A' && *c <= 'Z' ? static_cast<char>(*c - 'A' + 'a') : *c;
+  }
+  return name + "#" + serial + kInterfaceSuffix;
 }
 inline std::string AdapterNodeName(const std::string& serial) {
-  return InterfaceName(kAdapterIds, serial);
+  return InterfaceName(kAdapterIdentity, serial);
 }
 
 // Socket address of `name` inside the directory open as `dirFd` (O_PATH):
@@ -100,6 +110,6 @@ inline bool NodeAddress(int dirFd, const std::string& name, sockaddr_un* address
   return true;
 }
 
-}  // namespace quarnel::platform::posix
+}  // namespace plovix_driver
 
 #endif  // PLOVIX_DRIVER_DEVICE_NODES_H

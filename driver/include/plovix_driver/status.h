@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace quarnel::platform {
+namespace plovix_driver {
 
 inline constexpr std::uint32_t kErrorSuccess = 0;
 inline constexpr std::uint32_t kErrorInvalidFunction = 1;  // the driver knows no such code
@@ -22,6 +22,6 @@ inline constexpr std::uint32_t kErrorIoPending = 997;
 inline constexpr std::uint32_t kErrorDeviceNotConnected = 1167;  // adapter removed
 inline constexpr std::uint32_t kErrorNotFound = 1168;            // no such pending request
 
-}  // namespace quarnel::platform
+}  // namespace plovix_driver
 
 #endif  // PLOVIX_DRIVER_STATUS_H

@@ -34,7 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace quarnel::platform::wire {
+namespace plovix_driver::wire {
 
 enum RequestType : std::uint32_t {
   kOpen = 1,
@@ -130,6 +130,6 @@ inline bool RecvAll(int fd, void* data, std::size_t length) {
   return true;
 }
 
-}  // namespace quarnel::platform::wire
+}  // namespace plovix_driver::wire
 
 #endif  // PLOVIX_DRIVER_WIRE_H

@@ -17,7 +17,7 @@ struct Resolved {
 const Resolved& Directory() {
   static const Resolved* const resolved = [] {
     auto* result = new Resolved;
-    result->directory = posix::ResolveDeviceDirectory(&result->problem);
+    result->directory = plovix_driver::ResolveDeviceDirectory(&result->problem);
     return result;
   }();
   return *resolved;

@@ -55,6 +55,8 @@
 
 namespace quarnel::platform {
 
+namespace wire = plovix_driver::wire;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -94,7 +96,7 @@ struct Connection {
   std::vector<std::vector<std::uint8_t>> spareAnswers;  // emptied answer buffers, kept for reuse
   std::deque<PendingRequest> pipeReads;                 // reads waiting for an answer, oldest first
   bool dead = false;
-  std::uint32_t deathStatus = kErrorSuccess;
+  std::uint32_t deathStatus = plovix_driver::kErrorSuccess;
   std::uint32_t nextId = 1;
   bool reading = false;         // a thread holds the read turn
   int targetHolds = 0;          // threads waiting to end the read that `stream` receives into
@@ -133,7 +135,7 @@ IoState& Io() {
 std::shared_ptr<Connection> OpenConnection(IoState& io, Handle handle) {
   const auto it = io.handles.find(handle);
   if (it != io.handles.end()) return it->second;
-  posix::SetLastError(kErrorInvalidHandle);
+  posix::SetLastError(plovix_driver::kErrorInvalidHandle);
   return nullptr;
 }
 
@@ -251,14 +253,14 @@ void DeliverAnswer(IoState& io, Connection& connection, const std::uint8_t* answ
   }
   const PendingRequest read = connection.pipeReads.front();
   connection.pipeReads.pop_front();
-  EndRequest(io, read, kErrorSuccess, FillRead(read, answer, length));
+  EndRequest(io, read, plovix_driver::kErrorSuccess, FillRead(read, answer, length));
 }
 
 // The end of the stream: nobody reads it again, and whatever is pending
 // fails as on removal. Caller holds the I/O mutex.
 void EndStream(IoState& io, Connection& connection) {
   connection.ended = true;
-  KillConnection(io, connection, kErrorDeviceNotConnected);
+  KillConnection(io, connection, plovix_driver::kErrorDeviceNotConnected);
 }
 
 // Ends the requests that the replies received so far complete. Caller holds
@@ -423,7 +425,7 @@ bool Submit(Handle handle, std::uint32_t type, std::uint32_t code, const void* i
     if (overlapped == nullptr || (inLength > 0 && in == nullptr) ||
         (outLength > 0 && out == nullptr) || inLength > wire::kMaxPayload ||
         outLength > wire::kMaxPayload) {
-      posix::SetLastError(kErrorInvalidParameter);
+      posix::SetLastError(plovix_driver::kErrorInvalidParameter);
       return false;
     }
     ResetEvent(overlapped->event);
@@ -436,7 +438,7 @@ bool Submit(Handle handle, std::uint32_t type, std::uint32_t code, const void* i
     if (id == 0) id = connection->nextId++;
     connection->pending.push_back({id, PendingRequest{overlapped, out, outLength}});
     WatchEvent(io, connection, overlapped->event);
-    overlapped->internal = Pack(kErrorIoPending, 0);
+    overlapped->internal = Pack(plovix_driver::kErrorIoPending, 0);
   }
   const wire::Request request{type, id, code, inLength, outLength};
   bool sent = false;
@@ -450,13 +452,13 @@ bool Submit(Handle handle, std::uint32_t type, std::uint32_t code, const void* i
     PendingRequest unsent{};
     if (TakePending(*connection, id, &unsent)) {
       UnwatchEvent(io, overlapped->event);
-      overlapped->internal = Pack(kErrorDeviceNotConnected, 0);
-      posix::SetLastError(kErrorDeviceNotConnected);
+      overlapped->internal = Pack(plovix_driver::kErrorDeviceNotConnected, 0);
+      posix::SetLastError(plovix_driver::kErrorDeviceNotConnected);
       return false;
     }
     // Already ended by the connection's end; it reports its own outcome.
   }
-  posix::SetLastError(kErrorIoPending);
+  posix::SetLastError(plovix_driver::kErrorIoPending);
   return false;
 }
 
@@ -483,7 +485,7 @@ std::string FindNode(int dirFd, const char* path) {
 
 // Connects to the node and asks the driver for the exclusive open.
 int OpenNode(const char* path, std::uint32_t* error) {
-  *error = kErrorFileNotFound;
+  *error = plovix_driver::kErrorFileNotFound;
   const char* directory = DeviceDirectory();
   if (directory == nullptr || path == nullptr || path[0] == '\0' ||
       std::strchr(path, '/') != nullptr) {
@@ -495,11 +497,11 @@ int OpenNode(const char* path, std::uint32_t* error) {
   sockaddr_un address{};
   socklen_t addressLength = 0;
   int fd = -1;
-  if (!name.empty() && posix::NodeAddress(dirFd, name, &address, &addressLength)) {
+  if (!name.empty() && plovix_driver::NodeAddress(dirFd, name, &address, &addressLength)) {
     fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), addressLength) != 0) {
       *error = posix::TranslateErrno(errno);
-      if (*error != kErrorAccessDenied) *error = kErrorFileNotFound;
+      if (*error != plovix_driver::kErrorAccessDenied) *error = plovix_driver::kErrorFileNotFound;
       ::close(fd);
       fd = -1;
     }
@@ -514,25 +516,25 @@ int OpenNode(const char* path, std::uint32_t* error) {
   wire::Reply reply{};
   if (!wire::SendAll(fd, &open, sizeof(open)) || !wire::RecvAll(fd, &reply, sizeof(reply)) ||
       reply.type != wire::kOpened) {
-    *error = kErrorFileNotFound;
+    *error = plovix_driver::kErrorFileNotFound;
     ::close(fd);
     return -1;
   }
-  if (reply.status != kErrorSuccess) {
+  if (reply.status != plovix_driver::kErrorSuccess) {
     *error = reply.status;
     ::close(fd);
     return -1;
   }
   limit = timeval{0, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
-  *error = kErrorSuccess;
+  *error = plovix_driver::kErrorSuccess;
   return fd;
 }
 
 }  // namespace
 
 Handle CreateFile(const char* path) {
-  std::uint32_t error = kErrorSuccess;
+  std::uint32_t error = plovix_driver::kErrorSuccess;
   const int fd = OpenNode(path, &error);
   if (fd < 0) {
     posix::SetLastError(error);
@@ -541,7 +543,7 @@ Handle CreateFile(const char* path) {
   const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wakeFd < 0) {
     ::close(fd);
-    posix::SetLastError(kErrorNotEnoughMemory);
+    posix::SetLastError(plovix_driver::kErrorNotEnoughMemory);
     return kInvalidHandle;
   }
   auto connection = std::make_shared<Connection>();
@@ -567,7 +569,7 @@ bool CloseHandle(Handle handle) {
   if (!connection) return false;
   io.handles.erase(handle);
   ReleaseTarget(io, *connection, lock);
-  KillConnection(io, *connection, kErrorOperationAborted);
+  KillConnection(io, *connection, plovix_driver::kErrorOperationAborted);
   // Half-close first: the driver lets go of the exclusive open and then ends
   // its side, so the adapter can be opened again as soon as this returns.
   // The end of the stream is read here (or by a thread that still reads); a
@@ -609,7 +611,7 @@ bool ReadFile(Handle handle, void* buffer, std::uint32_t length, std::uint32_t* 
   const std::shared_ptr<Connection> connection = OpenConnection(io, handle);
   if (!connection) return false;
   if (overlapped == nullptr || (length > 0 && buffer == nullptr) || length > wire::kMaxPayload) {
-    posix::SetLastError(kErrorInvalidParameter);
+    posix::SetLastError(plovix_driver::kErrorInvalidParameter);
     return false;
   }
   ResetEvent(overlapped->event);
@@ -622,16 +624,17 @@ bool ReadFile(Handle handle, void* buffer, std::uint32_t length, std::uint32_t* 
   if (connection->answers.empty()) {
     connection->pipeReads.push_back(read);
     WatchEvent(io, connection, overlapped->event);
-    overlapped->internal = Pack(kErrorIoPending, 0);
+    overlapped->internal = Pack(plovix_driver::kErrorIoPending, 0);
     if (!connection->reading) SteerLargeAnswer(io, *connection);
   } else {
     const std::vector<std::uint8_t>& answer = connection->answers.front();
     WatchEvent(io, connection, overlapped->event);
-    EndRequest(io, read, kErrorSuccess, FillRead(read, answer.data(), answer.size()));
+    EndRequest(io, read, plovix_driver::kErrorSuccess,
+               FillRead(read, answer.data(), answer.size()));
     RecycleAnswer(*connection, std::move(connection->answers.front()));
     connection->answers.pop_front();
   }
-  posix::SetLastError(kErrorIoPending);
+  posix::SetLastError(plovix_driver::kErrorIoPending);
   return false;
 }
 
@@ -651,7 +654,7 @@ bool FlushPipe(Handle handle) {
 
 bool GetOverlappedResult(Handle handle, Overlapped* overlapped, std::uint32_t* count, bool wait) {
   if (overlapped == nullptr) {
-    posix::SetLastError(kErrorInvalidParameter);
+    posix::SetLastError(plovix_driver::kErrorInvalidParameter);
     return false;
   }
   IoState& io = Io();
@@ -660,12 +663,14 @@ bool GetOverlappedResult(Handle handle, Overlapped* overlapped, std::uint32_t* c
     const auto it = io.handles.find(handle);
     const auto connection = it == io.handles.end() ? nullptr : it->second;
     AwaitEnd(
-        io, connection, lock, [&] { return StatusOf(*overlapped) != kErrorIoPending; },
+        io, connection, lock,
+        [&] { return StatusOf(*overlapped) != plovix_driver::kErrorIoPending; },
         Clock::time_point::max());
   }
   const std::uint32_t status = StatusOf(*overlapped);
-  if (count != nullptr) *count = status == kErrorIoPending ? 0 : CountOf(*overlapped);
-  if (status != kErrorSuccess) {
+  if (count != nullptr)
+    *count = status == plovix_driver::kErrorIoPending ? 0 : CountOf(*overlapped);
+  if (status != plovix_driver::kErrorSuccess) {
     posix::SetLastError(status);
     return false;
   }
@@ -693,7 +698,7 @@ bool CancelIoEx(Handle handle, Overlapped* overlapped) {
     // Waiting pipe reads live here only; they end at once.
     for (auto it = reads.begin(); it != reads.end();) {
       if (overlapped == nullptr || it->overlapped == overlapped) {
-        EndRequest(io, *it, kErrorOperationAborted, 0);
+        EndRequest(io, *it, plovix_driver::kErrorOperationAborted, 0);
         it = reads.erase(it);
         endedHere = true;
       } else {
@@ -704,7 +709,7 @@ bool CancelIoEx(Handle handle, Overlapped* overlapped) {
   }
   if (ids.empty()) {
     if (endedHere) return true;
-    posix::SetLastError(kErrorNotFound);
+    posix::SetLastError(plovix_driver::kErrorNotFound);
     return false;
   }
   std::lock_guard<std::mutex> lock(connection->sendMutex);

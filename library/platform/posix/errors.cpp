@@ -6,7 +6,7 @@
 namespace quarnel::platform {
 
 namespace {
-thread_local std::uint32_t lastError = kErrorSuccess;
+thread_local std::uint32_t lastError = plovix_driver::kErrorSuccess;
 }  // namespace
 
 std::uint32_t LastError() { return lastError; }
@@ -18,26 +18,26 @@ void SetLastError(std::uint32_t error) { lastError = error; }
 std::uint32_t TranslateErrno(int error) {
   switch (error) {
     case 0:
-      return kErrorSuccess;
+      return plovix_driver::kErrorSuccess;
     case ENOENT:
     case ECONNREFUSED:
     case ENOTDIR:
-      return kErrorFileNotFound;
+      return plovix_driver::kErrorFileNotFound;
     case EACCES:
     case EPERM:
     case EBUSY:
-      return kErrorAccessDenied;
+      return plovix_driver::kErrorAccessDenied;
     case EBADF:
-      return kErrorInvalidHandle;
+      return plovix_driver::kErrorInvalidHandle;
     case ENOMEM:
     case ENOBUFS:
-      return kErrorNotEnoughMemory;
+      return plovix_driver::kErrorNotEnoughMemory;
     case EPIPE:
     case ECONNRESET:
     case ENOTCONN:
-      return kErrorDeviceNotConnected;
+      return plovix_driver::kErrorDeviceNotConnected;
     default:
-      return kErrorInvalidFunction;
+      return plovix_driver::kErrorInvalidFunction;
   }
 }
 

@@ -111,7 +111,7 @@ std::uint32_t WaitForSingleObject(Event event, std::uint32_t ms) {
   std::unique_lock<std::mutex> lock;
   EventObject* object = Lock(event, &lock);
   if (object == nullptr) {
-    posix::SetLastError(kErrorInvalidHandle);
+    posix::SetLastError(plovix_driver::kErrorInvalidHandle);
     return kWaitFailed;
   }
   const auto ended = [&] { return object->signalled || object->handle != event; };
@@ -121,7 +121,7 @@ std::uint32_t WaitForSingleObject(Event event, std::uint32_t ms) {
     return kWaitTimeout;
   }
   if (object->handle == event) return kWaitObject0;
-  posix::SetLastError(kErrorInvalidHandle);
+  posix::SetLastError(plovix_driver::kErrorInvalidHandle);
   return kWaitFailed;
 }
 

@@ -34,7 +34,7 @@ struct Node {
 
 const std::string* Path(InterfaceSet* set, std::uint32_t index) {
   if (set == nullptr || index >= set->paths.size()) {
-    posix::SetLastError(kErrorNoMoreItems);
+    posix::SetLastError(plovix_driver::kErrorNoMoreItems);
     return nullptr;
   }
   return &set->paths[index];
@@ -46,7 +46,8 @@ InterfaceSet* OpenInterfaceSet() {
   const char* directory = DeviceDirectory();
   DIR* dir = directory ? ::opendir(directory) : nullptr;
   if (dir == nullptr) {
-    posix::SetLastError(directory ? posix::TranslateErrno(errno) : kErrorFileNotFound);
+    posix::SetLastError(directory ? posix::TranslateErrno(errno)
+                                  : plovix_driver::kErrorFileNotFound);
     return nullptr;
   }
   std::vector<Node> nodes;
@@ -70,7 +71,7 @@ bool InterfaceDetailSize(InterfaceSet* set, std::uint32_t index, std::uint32_t* 
   const std::string* path = Path(set, index);
   if (path == nullptr) return false;
   if (size != nullptr) *size = static_cast<std::uint32_t>(path->size() + 1);
-  posix::SetLastError(kErrorInsufficientBuffer);
+  posix::SetLastError(plovix_driver::kErrorInsufficientBuffer);
   return false;
 }
 
@@ -78,7 +79,7 @@ bool InterfaceDetail(InterfaceSet* set, std::uint32_t index, char* buffer, std::
   const std::string* path = Path(set, index);
   if (path == nullptr) return false;
   if (buffer == nullptr || size < path->size() + 1) {
-    posix::SetLastError(kErrorInsufficientBuffer);
+    posix::SetLastError(plovix_driver::kErrorInsufficientBuffer);
     return false;
   }
   std::memcpy(buffer, path->c_str(), path->size() + 1);

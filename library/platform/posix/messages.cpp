@@ -74,13 +74,13 @@ bool FindWindow(Window window, WindowInfo* info) {
 
 bool RegisterWindowClass(const char* className, WindowProc proc) {
   if (className == nullptr || proc == nullptr) {
-    posix::SetLastError(kErrorInvalidParameter);
+    posix::SetLastError(plovix_driver::kErrorInvalidParameter);
     return false;
   }
   MessageState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
   if (!state.classes.emplace(className, proc).second) {
-    posix::SetLastError(kErrorAccessDenied);
+    posix::SetLastError(plovix_driver::kErrorAccessDenied);
     return false;
   }
   return true;
@@ -94,7 +94,7 @@ Window CreateWindow(const char* className, const char*) {
     std::lock_guard<std::mutex> lock(state.mutex);
     const auto it = className ? state.classes.find(className) : state.classes.end();
     if (it == state.classes.end()) {
-      posix::SetLastError(kErrorFileNotFound);
+      posix::SetLastError(plovix_driver::kErrorFileNotFound);
       return kNoWindow;
     }
     proc = it->second;

@@ -60,7 +60,7 @@ void WatchLoop(int fd, Window window, Guid interfaceClass) {
 bool RegisterDeviceNotification(Window window, const Guid& interfaceClass) {
   const char* directory = DeviceDirectory();
   if (directory == nullptr) {
-    posix::SetLastError(kErrorFileNotFound);
+    posix::SetLastError(plovix_driver::kErrorFileNotFound);
     return false;
   }
   const int fd = ::inotify_init1(IN_CLOEXEC);
@@ -77,7 +77,7 @@ bool RegisterDeviceNotification(Window window, const Guid& interfaceClass) {
     std::thread(WatchLoop, fd, window, interfaceClass).detach();
   } catch (const std::system_error&) {
     ::close(fd);
-    posix::SetLastError(kErrorNotEnoughMemory);
+    posix::SetLastError(plovix_driver::kErrorNotEnoughMemory);
     return false;
   }
   return true;

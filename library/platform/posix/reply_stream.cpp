@@ -8,6 +8,8 @@
 
 namespace quarnel::platform::posix {
 
+namespace wire = plovix_driver::wire;
+
 ReplyStream::ReplyStream() : buffer_(kSize) {}
 
 ReplyStream::Fill ReplyStream::Receive(int fd) {

@@ -37,7 +37,8 @@ class ReplyStream {
   // stream offset at which the reply began. False when more bytes are
   // needed, or with `*broken` set when a reply announces a payload longer
   // than the wire allows.
-  bool Next(wire::Reply* reply, const std::uint8_t** payload, std::uint64_t* start, bool* broken);
+  bool Next(plovix_driver::wire::Reply* reply, const std::uint8_t** payload, std::uint64_t* start,
+            bool* broken);
 
   // The payload of the reply Next just returned, when it came in a buffer of
   // its own: moves that buffer out (the next large payload gets a new one).
@@ -51,7 +52,7 @@ class ReplyStream {
 
   // The header of the large payload being received, and where its reply
   // began; null when none is under way.
-  const wire::Reply* LargePayloadUnderWay(std::uint64_t* start) const;
+  const plovix_driver::wire::Reply* LargePayloadUnderWay(std::uint64_t* start) const;
 
   // Receives the rest of the large payload under way into `buffer`, which
   // holds at least its length; what came so far is copied there first.
@@ -83,7 +84,7 @@ class ReplyStream {
   std::uint64_t received_ = 0;
 
   bool haveHeader_ = false;  // `header_` is parsed, its payload still comes
-  wire::Reply header_{};
+  plovix_driver::wire::Reply header_{};
   std::uint64_t headerStart_ = 0;
   bool large_ = false;       // the payload goes into `largePayload_`
   bool largeReady_ = false;  // Next returned the payload in `largePayload_`

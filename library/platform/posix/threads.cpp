@@ -18,7 +18,7 @@ Thread BeginThread(void (*body)(void* arg), void* arg) {
   try {
     std::thread(body, arg).detach();
   } catch (const std::system_error&) {
-    posix::SetLastError(kErrorNotEnoughMemory);
+    posix::SetLastError(plovix_driver::kErrorNotEnoughMemory);
     return kInvalidThread;
   }
   Thread token = nextThread.fetch_add(1);

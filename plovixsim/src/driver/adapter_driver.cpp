@@ -15,8 +15,7 @@
 
 namespace plovixsim::driver {
 
-namespace wire = quarnel::platform::wire;
-namespace platform = quarnel::platform;
+namespace wire = plovix_driver::wire;
 
 constexpr std::uint8_t kWorkModeUpgrade = 1;
 constexpr std::uint8_t kWorkModeNormal = 2;
@@ -77,8 +76,8 @@ void AdapterDriver::Remove() {
     removed_ = true;
     for (auto* list : {&controlReads_, &triggerWaits_}) {
       for (const Pending& pending : *list) {
-        Complete(*pending.connection, pending.id, platform::kErrorDeviceNotConnected, 0, nullptr,
-                 0);
+        Complete(*pending.connection, pending.id, plovix_driver::kErrorDeviceNotConnected, 0,
+                 nullptr, 0);
       }
       list->clear();
     }
@@ -143,7 +142,7 @@ void AdapterDriver::Complete(Connection& connection, std::uint32_t id, std::uint
 
 void AdapterDriver::Push(Connection& connection, const Bytes& answer) {
   const auto length = static_cast<std::uint32_t>(answer.size());
-  const wire::Reply reply{wire::kAnswer, 0, platform::kErrorSuccess, length, length};
+  const wire::Reply reply{wire::kAnswer, 0, plovix_driver::kErrorSuccess, length, length};
   std::lock_guard<std::mutex> lock(connection.sendMutex);
   if (connection.fd < 0) return;
   wire::SendWithPayload(connection.fd, &reply, sizeof(reply), answer.data(), length);
@@ -155,8 +154,8 @@ void AdapterDriver::Push(Connection& connection, const Bytes& answer) {
 void AdapterDriver::CompleteAndPush(Connection& connection, std::uint32_t id, std::uint32_t written,
                                     const Bytes& answer) {
   const auto length = static_cast<std::uint32_t>(answer.size());
-  const wire::Reply complete{wire::kComplete, id, platform::kErrorSuccess, written, 0};
-  const wire::Reply pushed{wire::kAnswer, 0, platform::kErrorSuccess, length, length};
+  const wire::Reply complete{wire::kComplete, id, plovix_driver::kErrorSuccess, written, 0};
+  const wire::Reply pushed{wire::kAnswer, 0, plovix_driver::kErrorSuccess, length, length};
   iovec parts[3] = {{const_cast<wire::Reply*>(&complete), sizeof(complete)},
                     {const_cast<wire::Reply*>(&pushed), sizeof(pushed)},
                     {const_cast<std::uint8_t*>(answer.data()), length}};
@@ -183,11 +182,11 @@ void AdapterDriver::ConnectionLoop(std::shared_ptr<Connection> connection) {
 // The exclusive open: the first connection wins until it closes.
 bool AdapterDriver::Open(const std::shared_ptr<Connection>& connection) {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::uint32_t status = platform::kErrorSuccess;
+  std::uint32_t status = plovix_driver::kErrorSuccess;
   if (removed_) {
-    status = platform::kErrorDeviceNotConnected;
+    status = plovix_driver::kErrorDeviceNotConnected;
   } else if (owner_ != nullptr) {
-    status = platform::kErrorAccessDenied;
+    status = plovix_driver::kErrorAccessDenied;
   } else {
     owner_ = connection;
   }
@@ -196,7 +195,7 @@ bool AdapterDriver::Open(const std::shared_ptr<Connection>& connection) {
     std::lock_guard<std::mutex> sendLock(connection->sendMutex);
     if (!wire::SendAll(connection->fd, &reply, sizeof(reply))) return false;
   }
-  if (status != platform::kErrorSuccess) return false;
+  if (status != plovix_driver::kErrorSuccess) return false;
   // Answers that came while nobody had the adapter open go to the host first.
   for (const Bytes& answer : answers_) Push(*connection, answer);
   answers_.clear();
@@ -227,36 +226,37 @@ void AdapterDriver::Dispatch(const std::shared_ptr<Connection>& connection, std:
   }
   std::unique_lock<std::mutex> lock(mutex_);
   if (type != wire::kIoctl) {
-    Complete(*connection, id, platform::kErrorInvalidFunction, 0, nullptr, 0);
+    Complete(*connection, id, plovix_driver::kErrorInvalidFunction, 0, nullptr, 0);
     return;
   }
   switch (code) {
-    case quarnel::IOCTL_CONTROL_WRITE:
+    case plovix_driver::IOCTL_CONTROL_WRITE:
       lock.unlock();
       ControlWrite(connection, id, in);
       return;
-    case quarnel::IOCTL_CONTROL_READ:
+    case plovix_driver::IOCTL_CONTROL_READ:
       if (!latestReply_) {
         controlReads_.push_back(Pending{connection, id, outLength});
         return;
       }
       {
         const auto length = std::min<std::uint32_t>(outLength, latestReply_->size());
-        Complete(*connection, id, platform::kErrorSuccess, length, latestReply_->data(), length);
+        Complete(*connection, id, plovix_driver::kErrorSuccess, length, latestReply_->data(),
+                 length);
       }
       return;
-    case quarnel::IOCTL_WAIT_TRIGGER:
+    case plovix_driver::IOCTL_WAIT_TRIGGER:
       triggerWaits_.push_back(Pending{connection, id, outLength});
       return;
-    case quarnel::IOCTL_DRIVER_VERSION: {
+    case plovix_driver::IOCTL_DRIVER_VERSION: {
       Bytes text(kDriverVersionText, kDriverVersionText + std::strlen(kDriverVersionText) + 1);
       const auto length = std::min<std::uint32_t>(outLength, text.size());
       if (length > 0) text[length - 1] = 0;
-      Complete(*connection, id, platform::kErrorSuccess, length, text.data(), length);
+      Complete(*connection, id, plovix_driver::kErrorSuccess, length, text.data(), length);
       return;
     }
     default:
-      Complete(*connection, id, platform::kErrorInvalidFunction, 0, nullptr, 0);
+      Complete(*connection, id, plovix_driver::kErrorInvalidFunction, 0, nullptr, 0);
       return;
   }
 }
@@ -316,8 +316,8 @@ void AdapterDriver::ControlWrite(const std::shared_ptr<Connection>& connection, 
   std::uint64_t generation = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    Complete(*connection, id, platform::kErrorSuccess, static_cast<std::uint32_t>(request.size()),
-             nullptr, 0);
+    Complete(*connection, id, plovix_driver::kErrorSuccess,
+             static_cast<std::uint32_t>(request.size()), nullptr, 0);
     // A new request replaces the latest reply, also while its own is late.
     latestReply_.reset();
     generation = ++replyGeneration_;
@@ -336,8 +336,8 @@ void AdapterDriver::SetControlReply(std::optional<Bytes> reply, std::uint64_t ge
   if (!latestReply_) return;
   for (const Pending& pending : controlReads_) {
     const auto length = std::min<std::uint32_t>(pending.outLength, latestReply_->size());
-    Complete(*pending.connection, pending.id, platform::kErrorSuccess, length, latestReply_->data(),
-             length);
+    Complete(*pending.connection, pending.id, plovix_driver::kErrorSuccess, length,
+             latestReply_->data(), length);
   }
   controlReads_.clear();
 }
@@ -355,7 +355,7 @@ void AdapterDriver::BulkWrite(const std::shared_ptr<Connection>& connection, std
       CompleteAndPush(*connection, id, written, *answer);
       return;
     }
-    Complete(*connection, id, platform::kErrorSuccess, written, nullptr, 0);
+    Complete(*connection, id, plovix_driver::kErrorSuccess, written, nullptr, 0);
   }
   if (!answer) return;
   if (delayMs > 0) {
@@ -384,7 +384,7 @@ void AdapterDriver::DeliverEvent(std::uint32_t trigEvent) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (const Pending& pending : triggerWaits_) {
     const auto length = std::min<std::uint32_t>(pending.outLength, 4);
-    Complete(*pending.connection, pending.id, platform::kErrorSuccess, length, bytes, length);
+    Complete(*pending.connection, pending.id, plovix_driver::kErrorSuccess, length, bytes, length);
   }
   triggerWaits_.clear();
 }
@@ -397,7 +397,7 @@ void AdapterDriver::Cancel(const std::shared_ptr<Connection>& connection, std::u
     });
     if (it != list->end()) {
       list->erase(it);
-      Complete(*connection, id, platform::kErrorOperationAborted, 0, nullptr, 0);
+      Complete(*connection, id, plovix_driver::kErrorOperationAborted, 0, nullptr, 0);
       return;
     }
   }

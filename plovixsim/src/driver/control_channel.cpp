@@ -13,7 +13,7 @@
 
 namespace plovixsim::driver {
 
-namespace wire = quarnel::platform::wire;
+namespace wire = plovix_driver::wire;
 
 namespace {
 
@@ -68,7 +68,7 @@ bool SendControlCommand(const std::string& directory, const std::vector<std::str
   sockaddr_un address{};
   socklen_t length = 0;
   int fd = -1;
-  if (quarnel::platform::posix::NodeAddress(dirFd, kControlSocketName, &address, &length)) {
+  if (plovix_driver::NodeAddress(dirFd, kControlSocketName, &address, &length)) {
     fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
       ::close(fd);

@@ -67,7 +67,7 @@ bool NodeListener::Publish(std::string* error) {
       ".pub-" + std::to_string(::getpid()) + "-" + std::to_string(publishCounter++);
   sockaddr_un address{};
   socklen_t length = 0;
-  if (!quarnel::platform::posix::NodeAddress(dirFd_, temporary, &address, &length)) {
+  if (!plovix_driver::NodeAddress(dirFd_, temporary, &address, &length)) {
     errno = ENAMETOOLONG;
     return fail("cannot address");
   }

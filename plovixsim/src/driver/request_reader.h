@@ -16,7 +16,7 @@
 
 namespace plovixsim::driver {
 
-namespace wire = quarnel::platform::wire;
+namespace wire = plovix_driver::wire;
 
 class RequestReader {
  public:

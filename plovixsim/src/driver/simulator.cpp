@@ -20,8 +20,6 @@
 
 namespace plovixsim {
 
-namespace nodes = quarnel::platform::posix;
-
 namespace {
 
 struct Plugged {
@@ -104,7 +102,7 @@ Simulator::Simulator() : Simulator(std::string()) {}
 Simulator::Simulator(std::string deviceDirectory) : impl_(std::make_unique<Impl>()) {
   if (deviceDirectory.empty()) {
     std::string error;
-    deviceDirectory = nodes::ResolveDeviceDirectory(&error);
+    deviceDirectory = plovix_driver::ResolveDeviceDirectory(&error);
     if (deviceDirectory.empty()) throw std::runtime_error("plovixsim: " + error);
   }
   impl_->directory = std::move(deviceDirectory);
@@ -115,10 +113,12 @@ Simulator::~Simulator() { Shutdown(); }
 const std::string& Simulator::DeviceDirectory() const { return impl_->directory; }
 
 std::string Simulator::NodeName(const std::string& serial) {
-  return nodes::AdapterNodeName(serial);
+  return plovix_driver::AdapterNodeName(serial);
 }
 
-bool Simulator::IsValidSerial(const std::string& serial) { return nodes::IsValidSerial(serial); }
+bool Simulator::IsValidSerial(const std::string& serial) {
+  return plovix_driver::IsValidSerial(serial);
+}
 
 AdapterFirmware& Simulator::Plug(const std::string& serial, bool upgrade) {
   if (!IsValidSerial(serial)) {
@@ -177,7 +177,7 @@ bool Simulator::Unplug(const std::string& serial) {
 }
 
 std::string Simulator::PlugForeign(const std::string& serial) {
-  const std::string name = nodes::InterfaceName(nodes::kForeignIds, serial);
+  const std::string name = plovix_driver::InterfaceName(plovix_driver::kForeignIdentity, serial);
   std::lock_guard<std::mutex> lock(impl_->mutex);
   if (impl_->foreign.count(serial) > 0) return name;
   auto node =
