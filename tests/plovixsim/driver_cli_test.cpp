@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver_wire_client.h"
@@ -79,6 +81,31 @@ TEST(PlovixsimCli, HelpDocumentsTheCommands) {
                            "wrong-module", "eeprom"}) {
     EXPECT_NE(result.output.find(word), std::string::npos) << word;
   }
+}
+
+// The usage block of the README's section on the simulator's command line:
+// the indented block that starts with "usage:", without its indent.
+std::string ReadmeUsage() {
+  std::ifstream readme(PLOVIX_README);
+  constexpr std::string_view kIndent = "    ";
+  bool inSection = false;
+  bool inBlock = false;
+  std::string block;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.rfind("## ", 0) == 0) inSection = line == "## The simulator's command line";
+    if (inBlock && line.rfind(kIndent, 0) != 0) break;
+    inBlock = inBlock || (inSection && line == std::string(kIndent) + "usage:");
+    if (inBlock) block += line.substr(kIndent.size()) + "\n";
+  }
+  return block;
+}
+
+TEST(PlovixsimCli, TheReadmeShowsTheHelpAsItIs) {
+  const std::string readme = ReadmeUsage();
+  ASSERT_FALSE(readme.empty()) << "no usage block in " << PLOVIX_README;
+  const ProgramResult result = Shell({"--help"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.output, readme);
 }
 
 TEST_F(PlovixsimServed, PlugAndUnplugFromAnotherShell) {

@@ -12,13 +12,11 @@
 #include "plovix_driver/driver_interface.h"
 #include "plovix_driver/status.h"
 #include "plovix_driver/wire.h"
+#include "quarnel.h"
 
 namespace plovixsim::driver {
 
 namespace wire = plovix_driver::wire;
-
-constexpr std::uint8_t kWorkModeUpgrade = 1;
-constexpr std::uint8_t kWorkModeNormal = 2;
 
 struct AdapterDriver::Connection {
   int fd = -1;
@@ -30,7 +28,7 @@ struct AdapterDriver::Connection {
 AdapterDriver::AdapterDriver(std::string serial, bool upgrade, std::function<void()> requestRemoval)
     : serial_(std::move(serial)),
       requestRemoval_(std::move(requestRemoval)),
-      firmware_(upgrade ? kWorkModeUpgrade : kWorkModeNormal) {
+      firmware_(upgrade ? WORK_MODE_UPGRADE : WORK_MODE_NORMAL) {
   firmware_.SetEventSink([this](std::uint32_t trigEvent) { DeliverEvent(trigEvent); });
 }
 

@@ -3,12 +3,11 @@
 #include <array>
 #include <string>
 
+#include "quarnel.h"
+
 namespace plovixsim::driver {
 
 namespace {
-
-constexpr std::uint8_t kModI2c = 0x81;
-constexpr std::uint8_t kModSpi = 0x82;
 
 struct KindName {
   FaultKind kind;
@@ -55,7 +54,7 @@ void ApplyFault(FaultKind kind, std::uint8_t module, std::optional<Bytes>* answe
       bytes.pop_back();
       break;
     case FaultKind::kWrongModule: {
-      const std::uint8_t other = bytes[0] == kModI2c ? kModSpi : kModI2c;
+      const std::uint8_t other = bytes[0] == MOD_I2C ? MOD_SPI : MOD_I2C;
       bytes[0] = other;
       // The check byte is made to match, so only the echo test can catch it.
       if (bytes.size() >= 2) bytes.back() = static_cast<std::uint8_t>(256 - other);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "firmware/firmware_commands.h"
+#include "quarnel.h"
 
 namespace plovixsim::driver {
 
@@ -15,15 +16,15 @@ struct ModuleName {
   std::uint8_t value;
 };
 constexpr std::array<ModuleName, 9> kModules{{
-    {"i2c", 0x81},
-    {"spi", 0x82},
-    {"aux", 0x83},
-    {"gpio", 0x85},
-    {"adc", 0x86},
-    {"pwm", 0x87},
-    {"ce", 0x8D},
-    {"trig", 0x8E},
-    {"sys", 0x8F},
+    {"i2c", MOD_I2C},
+    {"spi", MOD_SPI},
+    {"aux", MOD_AUX},
+    {"gpio", MOD_GPIO},
+    {"adc", MOD_ADC},
+    {"pwm", MOD_PWM},
+    {"ce", MOD_CE},
+    {"trig", MOD_TRIG},
+    {"sys", MOD_SYS},
 }};
 
 std::optional<unsigned long> ParseNumber(const std::string& text, int base) {

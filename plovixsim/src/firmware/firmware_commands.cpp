@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "plovixsim/eeprom_parts.h"
 #include "plovixsim/flash_parts.h"
@@ -55,10 +56,10 @@ std::optional<Bytes> ParseHexBytes(const std::string& text) {
 
 // Pin 0..7 or its connector name "J7-03" ... "J7-10".
 std::optional<int> ParsePin(const std::string& text) {
-  static const char* names[] = {"J7-03", "J7-04", "J7-05", "J7-06",
-                                "J7-07", "J7-08", "J7-09", "J7-10"};
+  static constexpr const char* kPinNames[kGpioPinCount] = {"J7-03", "J7-04", "J7-05", "J7-06",
+                                                           "J7-07", "J7-08", "J7-09", "J7-10"};
   for (int pin = 0; pin < kGpioPinCount; ++pin) {
-    if (text == names[pin]) return pin;
+    if (text == kPinNames[pin]) return pin;
   }
   auto value = ParseNumber(text, 10);
   if (!value || *value >= static_cast<unsigned long>(kGpioPinCount)) return std::nullopt;
@@ -122,40 +123,236 @@ std::optional<Bytes> ReadFile(const std::string& path, std::size_t limit, const 
   return bytes;
 }
 
-bool Fail(std::string* error, std::string text) {
-  *error = std::move(text);
-  return false;
+// One run of a command: what it acts on, its words (args[0] is the command
+// word) and where its report goes.
+struct Call {
+  AdapterFirmware& firmware;
+  const std::vector<std::string>& args;
+  std::string* output;
+  std::string* error;
+  bool* badArguments;
+  std::string_view synopsis;  // the command word and its arguments, from its usage line
+
+  // The arguments themselves are refused: "usage: " and the synopsis.
+  bool Usage(std::string_view note = {}) const {
+    *badArguments = true;
+    return Fail("usage: " + std::string(synopsis) + std::string(note));
+  }
+  // The bench, the adapter or a file refused the command.
+  bool Fail(std::string text) const {
+    *error = std::move(text);
+    return false;
+  }
+};
+
+bool Eeprom(const Call& call) {
+  const EepromPart* part = FindEepromPart(call.args[1]);
+  const auto address = ParseAddress(call.args[2]);
+  if (!part || !address) return call.Usage();
+  const int type = static_cast<int>(part - kEepromParts.data());
+  if (!call.firmware.AttachEeprom(type, *address, call.error)) return false;
+  *call.output += std::string(part->name) + " attached\n";
+  return true;
 }
 
-bool Demo(AdapterFirmware& firmware, std::string* error) {
-  if (!firmware.AttachEeprom(2, 0xA0, error)) return false;
-  if (!firmware.AttachSpiFlash("2M", false, error)) return false;
+bool RegisterSlave(const Call& call) {
+  const auto address = ParseAddress(call.args[1]);
+  if (!address) return call.Usage();
+  return call.firmware.AttachRegisterSlave(*address, call.error);
+}
+
+bool Detach(const Call& call) {
+  const auto address = ParseAddress(call.args[1]);
+  if (!address) return call.Usage();
+  if (!call.firmware.DetachI2c(*address)) return call.Fail("no I2C slave at " + call.args[1]);
+  return true;
+}
+
+bool Flash(const Call& call) {
+  const bool timed = call.args.size() == 3;
+  if ((timed && call.args[2] != "busy" && call.args[2] != "fast") || !FindFlashPart(call.args[1])) {
+    return call.Usage();
+  }
+  return call.firmware.AttachSpiFlash(call.args[1], timed && call.args[2] == "busy", call.error);
+}
+
+bool Loopback(const Call& call) {
+  call.firmware.AttachSpiLoopback();
+  return true;
+}
+
+bool Pins(const Call& call) {
+  const auto levels = ParseNumber(call.args[1], 16);
+  if (!levels || *levels > 0xFF) return call.Usage();
+  call.firmware.SetPinLevels(static_cast<std::uint8_t>(*levels));
+  return true;
+}
+
+bool Volt(const Call& call) {
+  const auto pin = ParsePin(call.args[1]);
+  const auto millivolts = ParseNumber(call.args[2], 10);
+  if (!pin || !millivolts || *millivolts > static_cast<unsigned long>(kVddMillivolts) ||
+      !call.firmware.SetPinVoltage(*pin, static_cast<int>(*millivolts))) {
+    return call.Usage(" (0 to 3300)");
+  }
+  return true;
+}
+
+bool Edge(const Call& call) {
+  const std::string& edge = call.args[1];
+  if (edge != "rising" && edge != "falling") return call.Usage();
+  const bool fired = call.firmware.InjectTriggerEdge(edge == "rising" ? 0 : 1);
+  *call.output += fired ? "triggered\n" : "not armed for this edge\n";
+  return true;
+}
+
+bool Slave(const Call& call) {
+  std::string text;
+  for (std::size_t i = 1; i < call.args.size(); ++i) text += call.args[i];
+  const auto bytes = ParseHexBytes(text);
+  if (!bytes || bytes->empty()) return call.Usage();
+  if (!call.firmware.PushSpiSlaveBytes(*bytes)) return call.Fail("SPI is not in slave mode");
+  return true;
+}
+
+bool Dump(const Call& call) {
+  const std::vector<std::string>& args = call.args;
+  const std::size_t n = args.size();
+  std::optional<Bytes> contents;
+  if (args[1] == "eeprom" && n == 4 && ParseAddress(args[2])) {
+    contents = call.firmware.I2cContents(*ParseAddress(args[2]));
+  } else if (args[1] == "flash" && n == 3) {
+    contents = call.firmware.FlashContents();
+  } else if (args[1] == "image" && n == 3) {
+    contents = call.firmware.FirmwareImage();
+  } else {
+    return call.Usage();
+  }
+  if (!contents) return call.Fail("nothing attached to dump");
+  return WriteFile(args[n - 1], *contents, call.error);
+}
+
+bool Load(const Call& call) {
+  const std::vector<std::string>& args = call.args;
+  const std::size_t n = args.size();
+  const bool eeprom = args[1] == "eeprom" && n == 4;
+  const auto address = eeprom ? ParseAddress(args[2]) : std::nullopt;
+  if (!(eeprom && address) && !(args[1] == "flash" && n == 3)) return call.Usage();
+  AdapterFirmware& firmware = call.firmware;
+  // What is attached first, then the file against its size.
+  const auto size = eeprom ? firmware.I2cContentsSize(*address) : firmware.FlashContentsSize();
+  if (!size) return call.Fail(eeprom ? "no I2C slave at " + args[2] : "no flash attached");
+  const std::string target = eeprom ? "the I2C slave at " + args[2] : "the flash";
+  const auto bytes = ReadFile(args[n - 1], *size, target, call.error);
+  if (!bytes) return false;
+  const bool loaded =
+      eeprom ? firmware.SetI2cContents(*address, 0, *bytes) : firmware.SetFlashContents(0, *bytes);
+  if (!loaded) return call.Fail(target + " went while " + args[n - 1] + " was read");
+  return true;
+}
+
+bool EraseFail(const Call& call) {
+  call.firmware.InjectEraseFailure();
+  return true;
+}
+
+bool Verbose(const Call& call) {
+  if (call.args[1] != "on" && call.args[1] != "off") return call.Usage();
+  SetVerbose(call.args[1] == "on");
+  return true;
+}
+
+bool Show(const Call& call) {
+  *call.output += call.firmware.Describe() + "\n";
+  return true;
+}
+
+bool Demo(const Call& call) {
+  AdapterFirmware& firmware = call.firmware;
+  if (!firmware.AttachEeprom(2, 0xA0, call.error)) return false;
+  if (!firmware.AttachSpiFlash("2M", false, call.error)) return false;
   firmware.SetPinLevels(0xA5);
   const int millivolts[kGpioPinCount] = {1650, 825, 3300, 0, 2475, 1200, 600, 3000};
   for (int pin = 0; pin < kGpioPinCount; ++pin) firmware.SetPinVoltage(pin, millivolts[pin]);
   return true;
 }
 
+struct FirmwareCommand {
+  const char* word;
+  std::size_t fewest;  // argument words after the command word
+  std::size_t most;
+  bool (*run)(const Call& call);  // called with fewest to most arguments
+  const char* usage;  // its help line: the word and its arguments, two or more blanks, what it does
+};
+
+constexpr std::size_t kAny = SIZE_MAX;
+
+// The commands, in the order of the help text. A command runs when its word
+// comes with fewest to most arguments; a refusal of the arguments quotes the
+// usage line up to what the command does.
+// clang-format off
+constexpr FirmwareCommand kCommands[] = {
+    // word        arguments     handler
+    //   usage line
+    {"eeprom",     2, 2,         Eeprom,
+     "eeprom TYPE ADDR          attach a 24Cxx EEPROM (24C01..24C4096 or 0..12) at ADDR (hex)"},
+    {"regslave",   1, 1,         RegisterSlave,
+     "regslave ADDR             attach a 256-register I2C slave at ADDR (hex)"},
+    {"detach",     1, 1,         Detach,
+     "detach ADDR               remove the I2C slave at ADDR"},
+    {"flash",      1, 2,         Flash,
+     "flash PART|SIZE [busy|fast]  attach an SPI flash (W25Q16, 2M, 512K ...), datasheet "
+     "busy times or none"},
+    {"loopback",   0, 0,         Loopback,
+     "loopback                  wire SPI MOSI back to MISO"},
+    {"pins",       1, 1,         Pins,
+     "pins LEVELS_HEX           levels applied to the pins, bit 7 = J7-03 ... bit 0 = J7-10"},
+    {"volt",       2, 2,         Volt,
+     "volt PIN MV               voltage on pin 0..7 or J7-03..J7-10, 0 to 3300 mV"},
+    {"edge",       1, 1,         Edge,
+     "edge rising|falling       an edge on the trigger input"},
+    {"slave",      1, kAny,      Slave,
+     "slave HEXBYTES            bytes from an outside SPI master (slave mode)"},
+    {"dump",       1, kAny,      Dump,
+     "dump eeprom ADDR FILE | dump flash FILE | dump image FILE   save contents to FILE"},
+    {"load",       1, kAny,      Load,
+     "load eeprom ADDR FILE | load flash FILE                      fill contents from FILE"},
+    {"erase-fail", 0, 0,         EraseFail,
+     "erase-fail                the next firmware sector erase fails"},
+    {"verbose",    1, 1,         Verbose,
+     "verbose on|off            log dropped frames and host misuse to stderr"},
+    {"show",       0, 0,         Show,
+     "show                      what is attached"},
+    {"demo",       0, 0,         Demo,
+     "demo                      24C04 at A0, 2 MiB flash, pin levels and ADC voltages"},
+};
+// clang-format on
+
+// The usage line up to the blanks before what the command does.
+constexpr std::string_view Synopsis(const FirmwareCommand& command) {
+  const std::string_view usage = command.usage;
+  return usage.substr(0, usage.find("  "));
+}
+
+constexpr bool UsageLinesStartWithTheirWord() {
+  for (const FirmwareCommand& command : kCommands) {
+    const std::string_view synopsis = Synopsis(command);
+    const std::string_view word = command.word;
+    if (!synopsis.starts_with(word) ||
+        (synopsis.size() > word.size() && synopsis[word.size()] != ' ')) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(UsageLinesStartWithTheirWord());
+
 }  // namespace
 
 std::string FirmwareCommandHelp() {
-  return "  eeprom TYPE ADDR          attach a 24Cxx EEPROM (24C01..24C4096 or 0..12) at ADDR "
-         "(hex)\n"
-         "  regslave ADDR             attach a 256-register I2C slave at ADDR (hex)\n"
-         "  detach ADDR               remove the I2C slave at ADDR\n"
-         "  flash PART|SIZE [busy|fast]  attach an SPI flash (W25Q16, 2M, 512K ...), datasheet "
-         "busy times or none\n"
-         "  loopback                  wire SPI MOSI back to MISO\n"
-         "  pins LEVELS_HEX           levels applied to the pins, bit 7 = J7-03 ... bit 0 = J7-10\n"
-         "  volt PIN MV               voltage on pin 0..7 or J7-03..J7-10, 0 to 3300 mV\n"
-         "  edge rising|falling       an edge on the trigger input\n"
-         "  slave HEXBYTES            bytes from an outside SPI master (slave mode)\n"
-         "  dump eeprom ADDR FILE | dump flash FILE | dump image FILE   save contents to FILE\n"
-         "  load eeprom ADDR FILE | load flash FILE                      fill contents from FILE\n"
-         "  erase-fail                the next firmware sector erase fails\n"
-         "  verbose on|off            log dropped frames and host misuse to stderr\n"
-         "  show                      what is attached\n"
-         "  demo                      24C04 at A0, 2 MiB flash, pin levels and ADC voltages\n";
+  std::string help;
+  for (const FirmwareCommand& command : kCommands) help += "  " + std::string(command.usage) + "\n";
+  return help;
 }
 
 bool RunFirmwareCommand(AdapterFirmware& firmware, const std::vector<std::string>& args,
@@ -167,123 +364,19 @@ bool RunFirmwareCommand(AdapterFirmware& firmware, const std::vector<std::string
   bool ignoredFlag = false;
   if (!badArguments) badArguments = &ignoredFlag;
   *badArguments = false;
-  auto usage = [&](std::string text) {
+  auto refuse = [&](std::string text) {
     *badArguments = true;
-    return Fail(error, std::move(text));
+    *error = std::move(text);
+    return false;
   };
-  if (args.empty()) return usage("no command");
-  const std::string& command = args[0];
-  const std::size_t n = args.size();
-
-  if (command == "eeprom" && n == 3) {
-    const EepromPart* part = FindEepromPart(args[1]);
-    auto address = ParseAddress(args[2]);
-    if (!part || !address) return usage("usage: eeprom TYPE ADDR");
-    const int type = static_cast<int>(part - kEepromParts.data());
-    if (!firmware.AttachEeprom(type, *address, error)) return false;
-    *output += std::string(part->name) + " attached\n";
-    return true;
+  if (args.empty()) return refuse("no command");
+  for (const FirmwareCommand& command : kCommands) {
+    if (args[0] != command.word) continue;
+    const std::size_t count = args.size() - 1;
+    if (count < command.fewest || count > command.most) break;
+    return command.run(Call{firmware, args, output, error, badArguments, Synopsis(command)});
   }
-  if (command == "regslave" && n == 2) {
-    auto address = ParseAddress(args[1]);
-    if (!address) return usage("usage: regslave ADDR");
-    return firmware.AttachRegisterSlave(*address, error);
-  }
-  if (command == "detach" && n == 2) {
-    auto address = ParseAddress(args[1]);
-    if (!address) return usage("usage: detach ADDR");
-    if (!firmware.DetachI2c(*address)) return Fail(error, "no I2C slave at " + args[1]);
-    return true;
-  }
-  if (command == "flash" && (n == 2 || n == 3)) {
-    if ((n == 3 && args[2] != "busy" && args[2] != "fast") || !FindFlashPart(args[1])) {
-      return usage("usage: flash PART|SIZE [busy|fast]");
-    }
-    return firmware.AttachSpiFlash(args[1], n == 3 && args[2] == "busy", error);
-  }
-  if (command == "loopback" && n == 1) {
-    firmware.AttachSpiLoopback();
-    return true;
-  }
-  if (command == "pins" && n == 2) {
-    auto levels = ParseNumber(args[1], 16);
-    if (!levels || *levels > 0xFF) return usage("usage: pins LEVELS_HEX");
-    firmware.SetPinLevels(static_cast<std::uint8_t>(*levels));
-    return true;
-  }
-  if (command == "volt" && n == 3) {
-    auto pin = ParsePin(args[1]);
-    auto millivolts = ParseNumber(args[2], 10);
-    if (!pin || !millivolts || *millivolts > static_cast<unsigned long>(kVddMillivolts) ||
-        !firmware.SetPinVoltage(*pin, static_cast<int>(*millivolts))) {
-      return usage("usage: volt PIN MV (0 to 3300)");
-    }
-    return true;
-  }
-  if (command == "edge" && n == 2) {
-    if (args[1] != "rising" && args[1] != "falling") return usage("usage: edge rising|falling");
-    const bool fired = firmware.InjectTriggerEdge(args[1] == "rising" ? 0 : 1);
-    *output += fired ? "triggered\n" : "not armed for this edge\n";
-    return true;
-  }
-  if (command == "slave" && n >= 2) {
-    std::string text;
-    for (std::size_t i = 1; i < n; ++i) text += args[i];
-    auto bytes = ParseHexBytes(text);
-    if (!bytes || bytes->empty()) return usage("usage: slave HEXBYTES");
-    if (!firmware.PushSpiSlaveBytes(*bytes)) return Fail(error, "SPI is not in slave mode");
-    return true;
-  }
-  if (command == "dump" && n >= 2) {
-    std::optional<Bytes> contents;
-    std::string file;
-    if (args[1] == "eeprom" && n == 4 && ParseAddress(args[2])) {
-      contents = firmware.I2cContents(*ParseAddress(args[2]));
-      file = args[3];
-    } else if (args[1] == "flash" && n == 3) {
-      contents = firmware.FlashContents();
-      file = args[2];
-    } else if (args[1] == "image" && n == 3) {
-      contents = firmware.FirmwareImage();
-      file = args[2];
-    } else {
-      return usage("usage: dump eeprom ADDR FILE | dump flash FILE | dump image FILE");
-    }
-    if (!contents) return Fail(error, "nothing attached to dump");
-    return WriteFile(file, *contents, error);
-  }
-  if (command == "load" && n >= 2) {
-    const bool eeprom = args[1] == "eeprom" && n == 4;
-    const auto address = eeprom ? ParseAddress(args[2]) : std::nullopt;
-    if (!(eeprom && address) && !(args[1] == "flash" && n == 3)) {
-      return usage("usage: load eeprom ADDR FILE | load flash FILE");
-    }
-    // What is attached first, then the file against its size.
-    const auto size = eeprom ? firmware.I2cContentsSize(*address) : firmware.FlashContentsSize();
-    if (!size) return Fail(error, eeprom ? "no I2C slave at " + args[2] : "no flash attached");
-    const std::string target = eeprom ? "the I2C slave at " + args[2] : "the flash";
-    const auto bytes = ReadFile(args[n - 1], *size, target, error);
-    if (!bytes) return false;
-    const bool loaded = eeprom ? firmware.SetI2cContents(*address, 0, *bytes)
-                               : firmware.SetFlashContents(0, *bytes);
-    if (!loaded) return Fail(error, target + " went while " + args[n - 1] + " was read");
-    return true;
-  }
-  if (command == "erase-fail" && n == 1) {
-    firmware.InjectEraseFailure();
-    return true;
-  }
-  if (command == "verbose" && n == 2) {
-    if (args[1] != "on" && args[1] != "off") return usage("usage: verbose on|off");
-    SetVerbose(args[1] == "on");
-    return true;
-  }
-  if (command == "show" && n == 1) {
-    *output += firmware.Describe() + "\n";
-    return true;
-  }
-  if (command == "demo" && n == 1) return Demo(firmware, error);
-  return usage("unknown command or wrong arguments: " + command);
+  return refuse("unknown command or wrong arguments: " + args[0]);
 }
 
 }  // namespace plovixsim

@@ -24,7 +24,7 @@ namespace plovixsim {
 inline constexpr std::uint8_t kDefaultI2cAddress = 0xA0;
 
 struct FirmwareState {
-  std::uint8_t workMode = 2;                     // 2 normal, 1 loader
+  std::uint8_t workMode = WORK_MODE_NORMAL;      // or WORK_MODE_UPGRADE: the loader runs
   I2cBus i2c;                                    // the I2C master and its slaves
   std::uint8_t i2cRate = 0;                      // rate index, 0 = 100 kHz
   std::uint8_t i2cAddress = kDefaultI2cAddress;  // slave address of the configuration
