@@ -56,6 +56,33 @@ TEST(FirmwareCommands, AttachSetAndInject) {
   EXPECT_FALSE(firmware.I2cContents(0x40));
 }
 
+// The I2C and SPI parts are separated the same way whatever is attached.
+TEST(FirmwareCommands, ShowSeparatesI2cAndSpiAlike) {
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::string>> setUp;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"both",
+       {{"eeprom", "24C04", "A0"}, {"flash", "2M"}},
+       "I2C: 24C04 at 0xA0; SPI: W25Q16 (2048 KiB)\n"},
+      {"I2C only",
+       {{"eeprom", "24C02", "A0"}, {"regslave", "40"}},
+       "I2C: 24C02 at 0xA0; register slave at 0x40; SPI: loopback\n"},
+      {"SPI only", {{"flash", "64K"}}, "I2C: none; SPI: W25X05 (64 KiB)\n"},
+      {"none", {}, "I2C: none; SPI: loopback\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AdapterFirmware firmware(2);
+    for (const auto& command : c.setUp) ASSERT_TRUE(Command(firmware, command));
+    std::string output;
+    ASSERT_TRUE(Command(firmware, {"show"}, &output));
+    EXPECT_EQ(output, c.shown);
+  }
+}
+
 TEST(FirmwareCommands, RefusedArguments) {
   AdapterFirmware firmware(2);
   struct Case {

@@ -162,11 +162,11 @@ void AdapterFirmware::AttachSpiLoopback() {
 
 std::string AdapterFirmware::Describe() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::string text = "I2C:";
-  if (state_->i2c.Slaves().empty()) text += " none";
-  for (const auto& slave : state_->i2c.Slaves()) text += " " + slave->Describe() + ";";
-  text += " SPI: " + state_->spiPart->Describe();
-  return text;
+  std::string i2c;
+  for (const auto& slave : state_->i2c.Slaves()) {
+    i2c += (i2c.empty() ? "" : "; ") + slave->Describe();
+  }
+  return "I2C: " + (i2c.empty() ? "none" : i2c) + "; SPI: " + state_->spiPart->Describe();
 }
 
 std::optional<Bytes> AdapterFirmware::I2cContents(std::uint8_t address) const {
