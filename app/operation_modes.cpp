@@ -2,22 +2,27 @@
 // the page's action. Each page is one row of OperationPages; every handler is
 // written once over the row of the shown page (or of its own button).
 //
-//   state    event          condition                    next     effect
-//   idle     Start          another operation runs       idle     "Please first stop other
-//   operation!" idle     Start          timer, period 0              idle     the page's
-//   zero-period message idle     Start          timer, period not 0          timer    Timer1 on,
-//   running, "Stop" idle     Start          trigger, no AD variant       idle     "The device do
-//   not support trigger!" idle     Start          trigger, arming refused      idle     "Fail to
-//   start trigger!" idle     Start          trigger, armed               trigger  running, "Stop"
-//   any      tick           -                            same     Timer1 off, shown page's action,
-//   on any      trigger event  re-armed                     same     shown page's action, then
-//   re-armed any      trigger event  re-arming refused            idle     "Fail to start
-//   trigger!", ended running  Stop           "Timer" checked              idle     Timer1 off,
-//   "Start" running  Stop           otherwise, disarmed          idle     "Start" (SPI: Timer1 off)
-//   running  Stop           otherwise, disarm refused    same     "Fail to exit trigger!"
+// clang-format off
+//   state    event          condition                next     effect
+//   idle     Start          another operation runs   idle     "Please first stop other operation!"
+//   idle     Start          timer, period 0          idle     the page's zero-period message
+//   idle     Start          timer, period not 0      timer    Timer1 on, running, "Stop"
+//   idle     Start          trigger, no AD variant   idle     "The device do not support trigger!"
+//   idle     Start          trigger, arming refused  idle     "Fail to start trigger!"
+//   idle     Start          trigger, armed           trigger  running, "Stop"
+//   any      tick           -                        same     Timer1 off, shown page's action, on
+//   any      trigger event  re-armed                 same     shown page's action, then re-armed
+//   any      trigger event  re-arming refused        idle     "Fail to start trigger!", ended
+//   running  Stop           "Timer" checked          idle     Timer1 off, ended, "Start"
+//   running  Stop           else, disarmed           idle     ended, "Start" (SPI: Timer1 off)
+//   running  Stop           else, disarm refused     same     "Fail to exit trigger!"
+//   any      disconnection  or the adapter removed   idle     Timer1 off, all ended, "Start"
+// clang-format on
 //
-// A running operation disables its run groups; its action runs only while
-// its page is shown. Everything runs on the user-interface thread.
+// The state "running" is timer or trigger. The effect "running" sets the
+// record's `running` and disables the page's run groups; "ended" clears it and
+// enables them again. A running operation's action runs only while its page
+// is shown. Everything runs on the user-interface thread.
 #include <quarnel.h>
 
 #include <array>
