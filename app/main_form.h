@@ -3,7 +3,7 @@
 // sheets, the connection buttons and the window's own state (open device,
 // work mode, AD variant, settings records, flash configuration, HEX records).
 // The components are public members named as the form names them; each sheet's
-// handlers live in the sheet's own file.
+// handlers live in the sheet's own file under pages/.
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -28,7 +28,7 @@
 #include "widgets/up_down.h"
 
 class FlashProgrammer;
-struct OperationPage;  // one page's operation: operation_modes.cpp
+struct OperationPage;  // one page's operation: pages/operation_modes.cpp
 
 // The three modes of a page's operation, as its mode radios choose them.
 enum class OperationMode { kManual, kTimer, kTrigger };
@@ -63,7 +63,7 @@ class TMainForm : public QWidget {
   void FormClose();
   void PageControl1Enter();
 
-  // ---- connection and notifications (connection.cpp) ----
+  // ---- connection and notifications (pages/connection.cpp) ----
   void Button41Click();
   // The posted notices, oldest first, each through event() as if posted.
   Q_INVOKABLE void TakeNotices();
@@ -72,7 +72,7 @@ class TMainForm : public QWidget {
   void EnableAllGroups();
   void RefreshActivePage();
 
-  // ---- I2C page (i2c_page.cpp) ----
+  // ---- I2C page (pages/i2c_page.cpp) ----
   void FillI2cPage();
   void Button7Click();
   void Button9Click();
@@ -81,14 +81,14 @@ class TMainForm : public QWidget {
   void Button1Click();
   void Button3Click();
 
-  // ---- data editors' Clean, Save as, Load from, I2C and SPI pages (data_file_handlers.cpp) ----
+  // ---- the I2C and SPI editors' Clean, Save as, Load from (pages/data_file_handlers.cpp) ----
   void Button2Click();
   void Button4Click();
   void Button5Click();
   void Button18Click();
   void Button6Click();
 
-  // ---- operation modes (operation_modes.cpp) ----
+  // ---- operation modes (pages/operation_modes.cpp) ----
   void RadioButton9Click();
   void RadioButton8Click();
   void RadioButton5Click();
@@ -99,7 +99,7 @@ class TMainForm : public QWidget {
   void ComboBox3Change(TComboBox* sender);
   void RunTriggerAction();
 
-  // ---- SPI page (spi_page.cpp); flash programmer (flash_programmer.cpp) ----
+  // ---- SPI page (pages/spi_page.cpp); flash programmer (pages/flash_delegates.cpp) ----
   void FillSpiPage();
   void Button8Click();
   void Button12Click();
@@ -114,7 +114,7 @@ class TMainForm : public QWidget {
   FlashProgrammer Programmer() const;
   void Button43Click();  // dialogs/flash_config_dialog.cpp
 
-  // ---- GPIO page: ADC and pins (gpio_page.cpp) ----
+  // ---- GPIO page: ADC and pins (pages/gpio_page.cpp) ----
   void FillAdcControls();
   void FillGpioControls();
   std::uint8_t AdcPinMask();
@@ -128,7 +128,7 @@ class TMainForm : public QWidget {
   void Button29Click();
   void Button30Click();
 
-  // ---- GPIO page: PWM (pwm_controls.cpp) ----
+  // ---- GPIO page: PWM (pages/pwm_controls.cpp) ----
   void FillPwmControls();
   void UpDown1Click();
   void UpDown2Click();
@@ -330,15 +330,15 @@ class TMainForm : public QWidget {
   // Each file wires the controls whose handlers it defines.
   void OnClick(QAbstractButton* button, void (TMainForm::*handler)());
   void WireWindow();                                     // main_form.cpp
-  void WireI2cPage();                                    // i2c_page.cpp
-  void WireDataFiles();                                  // data_file_handlers.cpp
-  void WireOperationModes();                             // operation_modes.cpp
-  void WireSpiPage();                                    // spi_page.cpp
-  void WireGpioPage();                                   // gpio_page.cpp
-  void WirePwmControls();                                // pwm_controls.cpp
-  void SetSheetsEnabled(bool i2c, bool spi, bool gpio);  // connection.cpp
-  void StopAllOperations();                              // connection.cpp
-  // operation_modes.cpp: the shown page's enabled states for a mode, Start,
+  void WireI2cPage();                                    // pages/i2c_page.cpp
+  void WireDataFiles();                                  // pages/data_file_handlers.cpp
+  void WireOperationModes();                             // pages/operation_modes.cpp
+  void WireSpiPage();                                    // pages/spi_page.cpp
+  void WireGpioPage();                                   // pages/gpio_page.cpp
+  void WirePwmControls();                                // pages/pwm_controls.cpp
+  void SetSheetsEnabled(bool i2c, bool spi, bool gpio);  // pages/connection.cpp
+  void StopAllOperations();                              // pages/connection.cpp
+  // pages/operation_modes.cpp: the shown page's enabled states for a mode, Start,
   // Stop, the end of a running operation and one action of the shown page.
   void ShowModeStates(OperationMode mode);
   void StartOrStop(const OperationPage& page);

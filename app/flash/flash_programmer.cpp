@@ -10,7 +10,7 @@
 #include <new>
 #include <thread>
 
-#include "page_controls.h"
+#include "pages/page_controls.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "app_test_support.h"
 #include "main_form.h"
-#include "pwm_duty_text.h"
+#include "text/pwm_duty_text.h"
 
 namespace {
 

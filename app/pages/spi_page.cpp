@@ -7,7 +7,7 @@
 
 #include "flash/flash_programmer.h"
 #include "main_form.h"
-#include "page_controls.h"
+#include "pages/page_controls.h"
 #include "widgets/ui_seams.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "main_form.h"
-#include "page_controls.h"
+#include "pages/page_controls.h"
 #include "quarnel.h"
 #include "text/text_helpers.h"
 #include "widgets/ui_seams.h"

@@ -1,4 +1,4 @@
-#include "page_controls.h"
+#include "pages/page_controls.h"
 
 #include <QByteArray>
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "main_form.h"
-#include "pwm_duty_text.h"
+#include "text/pwm_duty_text.h"
 #include "widgets/ui_seams.h"
 
 namespace {

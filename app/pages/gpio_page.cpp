@@ -6,7 +6,7 @@
 #include <array>
 #include <bit>
 
-#include "adc_sample_line.h"
+#include "text/adc_sample_line.h"
 #include "files/sample_file.h"
 #include "main_form.h"
 #include "widgets/ui_seams.h"
