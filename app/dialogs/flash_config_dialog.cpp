@@ -6,7 +6,6 @@
 
 #include "dialogs/dialog_form.h"
 #include "main_form.h"
-#include "pages/page_controls.h"
 #include "text/text_helpers.h"
 #include "widgets/ui_seams.h"
 

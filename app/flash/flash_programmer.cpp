@@ -10,7 +10,7 @@
 #include <new>
 #include <thread>
 
-#include "pages/page_controls.h"
+#include "editor/editor_append.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // The SPI flash programmer as the window uses it: a programmer of the open
 // device and the window's flash configuration, made for each use.
 #include "flash/flash_programmer.h"
-
 #include "main_form.h"
 
 FlashProgrammer TMainForm::Programmer() const {

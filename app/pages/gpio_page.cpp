@@ -6,9 +6,9 @@
 #include <array>
 #include <bit>
 
-#include "text/adc_sample_line.h"
 #include "files/sample_file.h"
 #include "main_form.h"
+#include "text/adc_sample_line.h"
 #include "widgets/ui_seams.h"
 
 namespace {
@@ -42,16 +42,6 @@ std::uint8_t AdcSelector(int positiveIndex, int negativeIndex) {
 }
 
 }  // namespace
-
-QString AdcSampleLine(std::span<const std::uint16_t> samples) {
-  QString digits;
-  QString fields;
-  for (std::uint16_t sample : samples) {
-    digits += QString::asprintf("%04X", sample);
-    fields += QString::asprintf("0x%04X  ", sample);
-  }
-  return digits + QStringLiteral("    ") + fields;
-}
 
 void TMainForm::FillAdcControls() {
   const AdcBlock* adc = adcSettings->Adc();

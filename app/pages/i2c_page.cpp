@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "editor/editor_append.h"
 #include "main_form.h"
 #include "pages/page_controls.h"
 #include "quarnel.h"

@@ -1,15 +1,9 @@
 #pragma once
-// What the I2C and SPI pages read from their boxes, and how they append to
-// a read editor.
+// What the I2C and SPI pages read from their command boxes.
 
 #include <QLineEdit>
 #include <cstdint>
 #include <vector>
-
-#include "editor/data_editor.h"
-
-// Value of a decimal digit box (see DecimalBoxValue).
-std::int32_t BoxValue(const QLineEdit* box);
 
 // The bytes of a hexadecimal command box.
 struct CommandBytes {
@@ -20,6 +14,3 @@ struct CommandBytes {
 };
 
 CommandBytes ReadCommandBox(const QLineEdit* box);
-
-// Appends `length` bytes to the editor, after the bytes it holds.
-void AppendToEditor(TTessarel* editor, const std::uint8_t* data, std::uint32_t length);

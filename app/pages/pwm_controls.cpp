@@ -30,8 +30,6 @@ bool SendPwmConfig(TMainForm& form) {
 
 }  // namespace
 
-QString PwmDutyText(int tenths) { return QString::asprintf("%2.1f", tenths * 0.1); }
-
 void TMainForm::FillPwmControls() {
   const PwmBlock* pwm = pwmSettings->Pwm();
   ComboBox11->SetItemIndex(pwm->channelCount & 0x0F);

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "editor/editor_append.h"
 #include "flash/flash_programmer.h"
 #include "main_form.h"
 #include "pages/page_controls.h"
+#include "text/text_helpers.h"
 #include "widgets/ui_seams.h"
 
 namespace {

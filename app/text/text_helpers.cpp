@@ -1,7 +1,14 @@
 #include "text/text_helpers.h"
 
+#include <QLineEdit>
 #include <QString>
 #include <algorithm>
+
+namespace {
+
+constexpr std::size_t DIGIT_AREA = 100;  // the 8-bit area a digit box is read into
+
+}  // namespace
 
 std::uint32_t HexToBytes(const char* text, std::uint32_t length, std::uint8_t* out) {
   if (text == nullptr) return 0;
@@ -56,4 +63,10 @@ std::int32_t DecimalBoxValue(const char* text) {
     value = value * 10u + static_cast<std::uint32_t>(*text - '0');
   if (negative) value = 0u - value;
   return static_cast<std::int32_t>(value);
+}
+
+std::int32_t BoxValue(const QLineEdit* box) {
+  char text[DIGIT_AREA];
+  TextToAnsi(box->text(), text, sizeof text);
+  return DecimalBoxValue(text);
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class QLineEdit;
 class QString;
 
 // Turns the first `length` characters of `text` into bytes, digits pairing
@@ -42,3 +43,7 @@ void TextToAnsi(const QString& text, char* out, std::size_t capacity);
 // Value of a decimal box: leading blanks and one sign skipped, leading digits
 // taken, no digits give 0; wraps modulo 2^32 like the 32-bit reads it feeds.
 std::int32_t DecimalBoxValue(const char* text);
+
+// Value of a decimal digit box: its text as TextToAnsi gives it (in an area
+// of 100 characters) read by DecimalBoxValue.
+std::int32_t BoxValue(const QLineEdit* box);
