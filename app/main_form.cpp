@@ -16,6 +16,7 @@ TMainForm::TMainForm(QWidget* owner) : QWidget(owner), deviceIndex(NO_DEVICE) {
   gpioSettings = std::make_unique<TFunctionConfig>(FUNCTION_GPIO);
   adcSettings = std::make_unique<TFunctionConfig>(FUNCTION_ADC);
   pwmSettings = std::make_unique<TFunctionConfig>(FUNCTION_PWM);
+  BuildOperationPages();
   WireWindow();
   WireI2cPage();
   WireDataFiles();

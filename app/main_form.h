@@ -20,6 +20,7 @@
 #include "editor/data_editor.h"
 #include "files/hex_file.h"
 #include "function_config.h"
+#include "pages/operation_pages.h"
 #include "widgets/combo_box.h"
 #include "widgets/digit_edit.h"
 #include "widgets/file_dialog.h"
@@ -28,7 +29,6 @@
 #include "widgets/up_down.h"
 
 class FlashProgrammer;
-struct OperationPage;  // one page's operation: pages/operation_modes.cpp
 
 // The three modes of a page's operation, as its mode radios choose them.
 enum class OperationMode { kManual, kTimer, kTrigger };
@@ -338,8 +338,10 @@ class TMainForm : public QWidget {
   void WirePwmControls();                                // pages/pwm_controls.cpp
   void SetSheetsEnabled(bool i2c, bool spi, bool gpio);  // pages/connection.cpp
   void StopAllOperations();                              // pages/connection.cpp
-  // pages/operation_modes.cpp: the shown page's enabled states for a mode, Start,
-  // Stop, the end of a running operation and one action of the shown page.
+  // pages/operation_modes.cpp: the table of the pages' operations, the shown
+  // page's enabled states for a mode, Start, Stop, the end of a running
+  // operation and one action of the shown page.
+  void BuildOperationPages();
   void ShowModeStates(OperationMode mode);
   void StartOrStop(const OperationPage& page);
   void StartOperation(const OperationPage& page);
@@ -347,6 +349,8 @@ class TMainForm : public QWidget {
   void EndOperation(const OperationPage& page);
   void RunShownAction();
 
+  // Built once, over the controls and the settings records.
+  OperationPages operationPages_;
   bool closed_ = false;
   // A tick's or a trigger event's action is running (its message boxes run
   // nested event loops, in which no second action may start).

@@ -25,89 +25,15 @@
 // is shown. Everything runs on the user-interface thread.
 #include <quarnel.h>
 
-#include <array>
-#include <vector>
-
 #include "main_form.h"
 #include "text/period_text.h"
 #include "widgets/ui_seams.h"
-
-// One page's operation: the controls its modes switch, the record whose
-// `running` it sets, its texts and its actions.
-struct OperationPage {
-  QWidget* sheet;
-  TFunctionConfig* record;
-  QRadioButton* timer;  // the "Timer" radio
-  TDigitEdit* period;
-  TComboBox* edge;
-  QRadioButton* read;  // the "Read" radio, null on a page of one action
-  QRadioButton* write;
-  QPushButton* button;                // Start and Stop
-  std::vector<QWidget*> dataButtons;  // switched by the mode radios
-  std::vector<QGroupBox*> runGroups;  // disabled while the operation runs
-  QString zeroPeriodMessage;
-  bool periodByStrToInt;  // else read as a narrow text
-  void (TMainForm::*readAction)();
-  void (TMainForm::*writeAction)();
-  bool stopEndsTimer;  // Stop switches Timer1 off in every mode
-};
 
 namespace {
 
 constexpr std::size_t I2C_PAGE = 0;
 constexpr std::size_t SPI_PAGE = 1;
 constexpr std::size_t ADC_PAGE = 2;
-
-// The pages in the order in which a failed re-arm looks for the running one.
-std::array<OperationPage, 3> OperationPages(TMainForm& f) {
-  return {{
-      {.sheet = f.I2C,
-       .record = f.i2cSettings.get(),
-       .timer = f.RadioButton8,
-       .period = f.Edit20,
-       .edge = f.ComboBox3,
-       .read = f.RadioButton6,
-       .write = f.RadioButton7,
-       .button = f.Button10,
-       .dataButtons = {f.Button1, f.Button2, f.Button5, f.Button3, f.Button4, f.Button6},
-       .runGroups = {f.GroupBox2, f.GroupBox3, f.GroupBox4, f.GroupBox5, f.GroupBox6},
-       .zeroPeriodMessage = QStringLiteral("Please set duty of timer"),
-       .periodByStrToInt = false,
-       .readAction = &TMainForm::Button1Click,
-       .writeAction = &TMainForm::Button3Click,
-       .stopEndsTimer = false},
-      {.sheet = f.SPI,
-       .record = f.spiSettings.get(),
-       .timer = f.RadioButton13,
-       .period = f.Edit23,
-       .edge = f.ComboBox4,
-       .read = f.RadioButton16,
-       .write = f.RadioButton17,
-       .button = f.Button11,
-       .dataButtons = {f.Button12, f.Button13, f.Button14, f.Button15, f.Button16, f.Button17},
-       .runGroups = {f.GroupBox1, f.GroupBox7, f.GroupBox11, f.GroupBox13},
-       .zeroPeriodMessage = QStringLiteral("Please set the duby of timer"),
-       .periodByStrToInt = false,
-       .readAction = &TMainForm::Button12Click,
-       .writeAction = &TMainForm::Button15Click,
-       .stopEndsTimer = true},
-      {.sheet = f.GPIO,
-       .record = f.adcSettings.get(),
-       .timer = f.RadioButton11,
-       .period = f.Edit45,
-       .edge = f.ComboBox17,
-       .read = nullptr,
-       .write = nullptr,
-       .button = f.Button33,
-       .dataButtons = {},
-       .runGroups = {f.GroupBox30, f.GroupBox32},
-       .zeroPeriodMessage = QStringLiteral("Please set the period of timer!"),
-       .periodByStrToInt = true,
-       .readAction = &TMainForm::ReadAdcSamples,
-       .writeAction = &TMainForm::ReadAdcSamples,
-       .stopEndsTimer = false},
-  }};
-}
 
 // What each mode enables on the page; the GPIO page has neither action
 // radios nor data buttons, and its button serves manual mode too.
@@ -133,9 +59,59 @@ constexpr ModeStates StatesOf(OperationMode mode) {
 
 }  // namespace
 
+void TMainForm::BuildOperationPages() {
+  operationPages_ = {{
+      {.sheet = I2C,
+       .record = i2cSettings.get(),
+       .timer = RadioButton8,
+       .period = Edit20,
+       .edge = ComboBox3,
+       .read = RadioButton6,
+       .write = RadioButton7,
+       .button = Button10,
+       .dataButtons = {Button1, Button2, Button5, Button3, Button4, Button6},
+       .runGroups = {GroupBox2, GroupBox3, GroupBox4, GroupBox5, GroupBox6},
+       .zeroPeriodMessage = QStringLiteral("Please set duty of timer"),
+       .periodByStrToInt = false,
+       .readAction = &TMainForm::Button1Click,
+       .writeAction = &TMainForm::Button3Click,
+       .stopEndsTimer = false},
+      {.sheet = SPI,
+       .record = spiSettings.get(),
+       .timer = RadioButton13,
+       .period = Edit23,
+       .edge = ComboBox4,
+       .read = RadioButton16,
+       .write = RadioButton17,
+       .button = Button11,
+       .dataButtons = {Button12, Button13, Button14, Button15, Button16, Button17},
+       .runGroups = {GroupBox1, GroupBox7, GroupBox11, GroupBox13},
+       .zeroPeriodMessage = QStringLiteral("Please set the duby of timer"),
+       .periodByStrToInt = false,
+       .readAction = &TMainForm::Button12Click,
+       .writeAction = &TMainForm::Button15Click,
+       .stopEndsTimer = true},
+      {.sheet = GPIO,
+       .record = adcSettings.get(),
+       .timer = RadioButton11,
+       .period = Edit45,
+       .edge = ComboBox17,
+       .read = nullptr,
+       .write = nullptr,
+       .button = Button33,
+       .dataButtons = {},
+       .runGroups = {GroupBox30, GroupBox32},
+       .zeroPeriodMessage = QStringLiteral("Please set the period of timer!"),
+       .periodByStrToInt = true,
+       .readAction = &TMainForm::ReadAdcSamples,
+       .writeAction = &TMainForm::ReadAdcSamples,
+       .stopEndsTimer = false},
+  }};
+}
+
 void TMainForm::ShowModeStates(OperationMode mode) {
   const ModeStates states = StatesOf(mode);
-  for (const OperationPage& page : OperationPages(*this)) {
+  for (const OperationPage& page : operationPages_) {
     if (page.sheet != PageControl1->currentWidget()) continue;
     page.period->setEnabled(states.period);
     page.edge->setEnabled(states.edge);
@@ -152,7 +128,7 @@ void TMainForm::RadioButton8Click() { ShowModeStates(OperationMode::kTimer); }
 void TMainForm::RadioButton5Click() { ShowModeStates(OperationMode::kTrigger); }
 
 void TMainForm::StartOperation(const OperationPage& page) {
-  for (const OperationPage& other : OperationPages(*this)) {
+  for (const OperationPage& other : operationPages_) {
     if (other.record != page.record && other.record->running) {
       ShowMessage(QStringLiteral("Please first stop other operation!"));
       return;
@@ -216,12 +192,11 @@ void TMainForm::StartOrStop(const OperationPage& page) {
   page.record->running ? StopOperation(page) : StartOperation(page);
 }
 
-void TMainForm::Button10Click() { StartOrStop(OperationPages(*this)[I2C_PAGE]); }
-void TMainForm::Button11Click() { StartOrStop(OperationPages(*this)[SPI_PAGE]); }
+void TMainForm::Button10Click() { StartOrStop(operationPages_[I2C_PAGE]); }
+void TMainForm::Button11Click() { StartOrStop(operationPages_[SPI_PAGE]); }
 
 void TMainForm::Button33Click() {
-  const auto pages = OperationPages(*this);
-  const OperationPage& page = pages[ADC_PAGE];
+  const OperationPage& page = operationPages_[ADC_PAGE];
   if (page.record->running) {
     StopOperation(page);
     return;
@@ -240,7 +215,7 @@ void TMainForm::Button33Click() {
 
 void TMainForm::RunShownAction() {
   if (actionRunning_) return;
-  for (const OperationPage& page : OperationPages(*this)) {
+  for (const OperationPage& page : operationPages_) {
     if (page.sheet != PageControl1->currentWidget()) continue;
     if (!page.record->running) return;
     // "Read" or "Write" is read at every action, so a change during a run takes effect.
@@ -271,7 +246,7 @@ void TMainForm::RunTriggerAction() {
   // Armed again after every event, also with another page shown or nothing running.
   if (TAQIO_WaitForTrig(deviceIndex)) return;
   ShowMessage(QStringLiteral("Fail to start trigger!"));
-  for (const OperationPage& page : OperationPages(*this)) {
+  for (const OperationPage& page : operationPages_) {
     if (page.record->running) {
       EndOperation(page);
       return;
