@@ -16,8 +16,7 @@
 
 namespace {
 
-constexpr std::uint32_t EEPROM_CHUNK = 65535;    // bytes per EEPROM call
-constexpr std::uint32_t TRANSFER_LIMIT = 65535;  // longest plain transfer
+constexpr std::uint32_t kEepromChunk = 65535;  // bytes per EEPROM call
 
 // A time-out box as the 16-bit millisecond count it stands for.
 std::uint32_t TimeoutBoxValue(const QLineEdit* box) {
@@ -98,7 +97,7 @@ void TMainForm::Button1Click() {
     ShowMessage(QStringLiteral("Read length must greater than 0!"));
     return;
   }
-  if (!eeprom && length > TRANSFER_LIMIT) {
+  if (!eeprom && length > kTransferLimit) {
     ShowMessage(QStringLiteral("Read length cannot be greater than 65535!"));
     return;
   }
@@ -110,16 +109,13 @@ void TMainForm::Button1Click() {
   const std::uint8_t slave = i2cSettings->config0;
   if (eeprom) {
     const auto chipType = static_cast<std::uint8_t>(ComboBox1->ItemIndex());
-    std::uint32_t memoryAddress = command.memoryAddress;
-    for (std::uint32_t offset = 0; offset < length;) {
-      const std::uint32_t chunk = std::min(length - offset, EEPROM_CHUNK);
-      if (!TAQIO_I2cReadEEProm(deviceIndex, slave, chipType, memoryAddress, buffer.get() + offset,
-                               static_cast<std::uint16_t>(chunk))) {
-        ShowMessage(QStringLiteral("Fail to ReadEEProm!"));
-        return;
-      }
-      offset += chunk;
-      memoryAddress += chunk;
+    const bool read = TransferInChunks(length, kEepromChunk, [&](auto offset, auto chunk) {
+      return TAQIO_I2cReadEEProm(deviceIndex, slave, chipType, command.memoryAddress + offset,
+                                 buffer.get() + offset, static_cast<std::uint16_t>(chunk));
+    });
+    if (!read) {
+      ShowMessage(QStringLiteral("Fail to ReadEEProm!"));
+      return;
     }
   } else if (!TAQIO_I2cRead(deviceIndex, slave, command.bytes.data(),
                             static_cast<std::uint8_t>(command.bytes.size()), buffer.get(),
@@ -143,7 +139,7 @@ void TMainForm::Button3Click() {
     ShowMessage(QStringLiteral("No write data!"));
     return;
   }
-  if (!eeprom && size > TRANSFER_LIMIT) {
+  if (!eeprom && size > kTransferLimit) {
     ShowMessage(QStringLiteral("Write length cannot be greater than 65535!"));
     return;
   }
@@ -159,31 +155,21 @@ void TMainForm::Button3Click() {
       return;
     }
     const auto chipType = static_cast<std::uint8_t>(ComboBox1->ItemIndex());
-    std::uint32_t memoryAddress = command.memoryAddress;
-    for (std::uint32_t offset = 0; offset < size;) {
-      const std::uint32_t chunk = std::min(size - offset, EEPROM_CHUNK);
-      if (!TAQIO_I2cWriteEEProm(deviceIndex, slave, chipType, memoryAddress, data + offset,
-                                static_cast<std::uint16_t>(chunk))) {
-        ShowMessage(QStringLiteral("Fail to WriteEEProm!"));
-        return;
-      }
-      offset += chunk;
-      memoryAddress += chunk;
-    }
+    const bool written = TransferInChunks(size, kEepromChunk, [&](auto offset, auto chunk) {
+      return TAQIO_I2cWriteEEProm(deviceIndex, slave, chipType, command.memoryAddress + offset,
+                                  data + offset, static_cast<std::uint16_t>(chunk));
+    });
+    if (!written) ShowMessage(QStringLiteral("Fail to WriteEEProm!"));
     return;
   }
   if (division > 0) {
     // Each chunk is a transfer of its own, without the command bytes.
     const auto step = static_cast<std::uint32_t>(division);
-    for (std::uint32_t position = 0; position < size;) {
-      const std::uint32_t chunk = std::min(step, size - position);
-      if (!TAQIO_I2cWrite(deviceIndex, slave, cmd, 0, data + position,
-                          static_cast<std::uint16_t>(chunk))) {
-        ShowMessage(QStringLiteral("Fail to divide write!"));
-        return;
-      }
-      position += chunk;
-    }
+    const bool written = TransferInChunks(size, step, [&](auto offset, auto chunk) {
+      return TAQIO_I2cWrite(deviceIndex, slave, cmd, 0, data + offset,
+                            static_cast<std::uint16_t>(chunk));
+    });
+    if (!written) ShowMessage(QStringLiteral("Fail to divide write!"));
     return;
   }
   if (!TAQIO_I2cWrite(deviceIndex, slave, cmd, static_cast<std::uint8_t>(command.bytes.size()),

@@ -12,12 +12,6 @@
 #include "text/text_helpers.h"
 #include "widgets/ui_seams.h"
 
-namespace {
-
-constexpr std::uint32_t TRANSFER_LIMIT = 65535;  // longest plain transfer
-
-}  // namespace
-
 void TMainForm::FillSpiPage() {
   const std::uint8_t config = spiSettings->config1;
   // A rate index of 9-15 names no item: the list then shows no selection.
@@ -81,7 +75,7 @@ void TMainForm::Button12Click() {
     return;
   }
   const bool flash = CheckBox2->isChecked();
-  if (!flash && length > TRANSFER_LIMIT) {
+  if (!flash && length > kTransferLimit) {
     ShowMessage(QStringLiteral("Read length cannot be greater than 65535!"));
     return;
   }
@@ -115,7 +109,7 @@ void TMainForm::Button15Click() {
     Programmer().WriteFromEditor(n, command.memoryAddress, *Tessarel4);
     return;
   }
-  if (division <= 0 && size > TRANSFER_LIMIT) {
+  if (division <= 0 && size > kTransferLimit) {
     ShowMessage(QStringLiteral("Write length cannot be greater than 65535!"));
     return;
   }
@@ -123,15 +117,11 @@ void TMainForm::Button15Click() {
   if (division > 0) {
     // Each chunk is a transfer of its own, without the command bytes.
     const auto step = static_cast<std::uint32_t>(division);
-    for (std::uint32_t position = 0; position < size;) {
-      const std::uint32_t chunk = std::min(step, size - position);
-      if (!TAQIO_SPIWrite(deviceIndex, command.bytes.data(), 0, data + position,
-                          static_cast<std::uint16_t>(chunk))) {
-        ShowMessage(QStringLiteral("Fail to divide write!"));
-        return;
-      }
-      position += chunk;
-    }
+    const bool written = TransferInChunks(size, step, [&](auto offset, auto chunk) {
+      return TAQIO_SPIWrite(deviceIndex, command.bytes.data(), 0, data + offset,
+                            static_cast<std::uint16_t>(chunk));
+    });
+    if (!written) ShowMessage(QStringLiteral("Fail to divide write!"));
     return;
   }
   if (!TAQIO_SPIWrite(deviceIndex, command.bytes.data(), n, data, static_cast<std::uint16_t>(size)))
