@@ -3,6 +3,7 @@
 #include "dialogs/flash_config_dialog.h"
 
 #include <QLabel>
+#include <algorithm>
 
 #include "dialogs/dialog_form.h"
 #include "main_form.h"
@@ -50,10 +51,9 @@ std::uint8_t OpcodeValue(const THexEdit* box) {
 std::uint32_t HexTextToInt(const QString& text) {
   std::uint32_t value = 0;
   for (const QChar character : text) {
-    std::uint8_t digit = 0;  // stays 0 for a character that is no digit
-    const char16_t unit = character.unicode();
-    if (unit < 0x80) HexCharToNibble(static_cast<std::uint8_t>(unit), digit);
-    value = value * 16 + digit;
+    // A character that is no digit counts as 0.
+    const int digit = HexDigitValue(character.unicode());
+    value = value * 16 + static_cast<std::uint32_t>(std::max(digit, 0));
   }
   return value;
 }

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "text/text_helpers.h"
+
 namespace {
 
 // A fixed-pitch font whose characters advance by a whole number of pixels,
@@ -235,10 +237,7 @@ void TTessarel::keyPressEvent(QKeyEvent* event) {
         if (text.size() == 1 && !control) {
           const char16_t c = text.front().unicode();
           if (cursor_.Area() == EditorArea::Hex) {
-            const int value = (c >= u'0' && c <= u'9')   ? c - u'0'
-                              : (c >= u'a' && c <= u'f') ? c - u'a' + 10
-                              : (c >= u'A' && c <= u'F') ? c - u'A' + 10
-                                                         : -1;
+            const int value = HexDigitValue(c);
             handled = value >= 0;
             changed = handled && cursor_.TypeHexDigit(value);
           } else if (c >= 0x20 && c < 0x7F) {

@@ -3,15 +3,9 @@
 #include <algorithm>
 
 #include "byte_buffer.h"
+#include "text/text_helpers.h"
 
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 constexpr std::size_t ROW = EditorLayout::BYTES_PER_ROW;
 
@@ -21,7 +15,7 @@ bool ParseHexText(std::string_view text, std::string& bytes) {
   bytes.clear();
   int pending = -1;
   for (char c : text) {
-    const int value = HexValue(c);
+    const int value = HexDigitValue(static_cast<unsigned char>(c));
     if (value >= 0) {
       if (pending < 0) {
         pending = value;

@@ -19,20 +19,15 @@ std::uint32_t HexToBytes(const char* text, std::uint32_t length, std::uint8_t* o
 // the last four remain.
 std::uint32_t BytesToUInt(const std::uint8_t* bytes, std::uint32_t count);
 
-// '0'-'9', 'a'-'f', 'A'-'F' give their value and true; anything else gives
-// false and leaves `value` untouched. Defined here so that the HEX loader
-// can build its digit table from it at compile time.
-constexpr bool HexCharToNibble(std::uint8_t character, std::uint8_t& value) {
-  if (character >= '0' && character <= '9') {
-    value = static_cast<std::uint8_t>(character - '0');
-    return true;
-  }
-  const std::uint8_t lower = static_cast<std::uint8_t>(character | 0x20);
-  if (lower >= 'a' && lower <= 'f') {
-    value = static_cast<std::uint8_t>(lower - 'a' + 10);
-    return true;
-  }
-  return false;
+// The value of a hexadecimal digit ('0'-'9', 'a'-'f', 'A'-'F'), or -1 for
+// any other character; every reader of hexadecimal text decides with it.
+// Defined here so that the HEX loader can build its digit table from it at
+// compile time.
+constexpr int HexDigitValue(char32_t character) {
+  if (character >= U'0' && character <= U'9') return static_cast<int>(character - U'0');
+  if (character >= U'a' && character <= U'f') return static_cast<int>(character - U'a' + 10);
+  if (character >= U'A' && character <= U'F') return static_cast<int>(character - U'A' + 10);
+  return -1;
 }
 
 // Converts a box's text to 8-bit text, one byte per character (characters the

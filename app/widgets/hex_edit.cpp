@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QValidator>
 
+#include "text/text_helpers.h"
+
 namespace {
 
 // Turns any text that reaches the box, pasted text included, into upper case.
@@ -22,10 +24,8 @@ bool IsControlCharacter(char16_t character) { return character < 0x20 || charact
 
 char16_t FilterHexKey(char16_t character) {
   if (character < 0x20) return character;
-  if ((character >= u'0' && character <= u'9') || (character >= u'A' && character <= u'F'))
-    return character;
-  if (character >= u'a' && character <= u'f') return char16_t(character - 0x20);
-  return 0;
+  const int value = HexDigitValue(character);
+  return value < 0 ? char16_t{0} : static_cast<char16_t>(u"0123456789ABCDEF"[value]);
 }
 
 THexEdit::THexEdit(QWidget* owner) : QLineEdit(owner) {}

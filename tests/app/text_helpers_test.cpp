@@ -61,18 +61,13 @@ TEST(BytesToUInt, ReadsBigEndianKeepingTheLastFourBytes) {
   EXPECT_EQ(BytesToUInt(nullptr, 0), 0u);
 }
 
-TEST(HexCharToNibble, AcceptsExactlyTheHexDigits) {
-  for (int c = 0; c < 256; ++c) {
-    std::uint8_t value = 0x55;
-    const bool ok = HexCharToNibble(static_cast<std::uint8_t>(c), value);
+TEST(HexDigitValue, AcceptsExactlyTheHexDigits) {
+  // Every 16-bit character: wide ones whose low byte is a digit are none.
+  for (int c = 0; c < 0x10000; ++c) {
     const char* digits = "0123456789abcdef";
-    const char* found = c != 0 ? std::strchr(digits, std::tolower(c)) : nullptr;
-    const bool isDigit = found != nullptr && c < 0x80;
-    EXPECT_EQ(ok, isDigit) << c;
-    if (isDigit)
-      EXPECT_EQ(value, found - digits) << c;
-    else
-      EXPECT_EQ(value, 0x55) << "value touched for " << c;
+    const char* found = c != 0 && c < 0x80 ? std::strchr(digits, std::tolower(c)) : nullptr;
+    const int expected = found != nullptr ? static_cast<int>(found - digits) : -1;
+    EXPECT_EQ(HexDigitValue(static_cast<char32_t>(c)), expected) << c;
   }
 }
 
