@@ -6,55 +6,47 @@
 #include <QStringList>
 
 #include "main_form.h"
+#include "widgets/stored_form.h"
 
 namespace {
 
 constexpr int CLIENT_WIDTH = 883;
 constexpr int CLIENT_HEIGHT = 595;
-constexpr int ROW_HEIGHT = 21;  // edits, lists, check and radio boxes
-constexpr int BUTTON_HEIGHT = 25;
-
-template <class Widget>
-Widget* Place(Widget* widget, const char* name, int x, int y, int width, int height) {
-  if (name) widget->setObjectName(QString::fromLatin1(name));
-  widget->setGeometry(x, y, width, height);
-  return widget;
-}
 
 QGroupBox* Group(QWidget* parent, const char* name, const char* title, int x, int y, int width,
                  int height) {
-  return Place(new QGroupBox(QString::fromLatin1(title), parent), name, x, y, width, height);
+  return PlaceAt(new QGroupBox(QString::fromLatin1(title), parent), name, x, y, width, height);
 }
 
 QLabel* Label(QWidget* parent, const char* text, int x, int y, int width) {
-  return Place(new QLabel(QString::fromLatin1(text), parent), nullptr, x, y, width, ROW_HEIGHT);
+  return PlaceAt(new QLabel(QString::fromLatin1(text), parent), nullptr, x, y, width, kRowHeight);
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption, int x, int y,
                     int width = 75) {
-  return Place(new QPushButton(QString::fromLatin1(caption), parent), name, x, y, width,
-               BUTTON_HEIGHT);
+  return PlaceAt(new QPushButton(QString::fromLatin1(caption), parent), name, x, y, width,
+                 kButtonHeight);
 }
 
 QCheckBox* Check(QWidget* parent, const char* name, const char* caption, int x, int y, int width,
                  bool checked) {
   QCheckBox* box =
-      Place(new QCheckBox(QString::fromLatin1(caption), parent), name, x, y, width, ROW_HEIGHT);
+      PlaceAt(new QCheckBox(QString::fromLatin1(caption), parent), name, x, y, width, kRowHeight);
   box->setChecked(checked);
   return box;
 }
 
 QRadioButton* Radio(QWidget* parent, const char* name, const char* caption, int x, int y, int width,
                     bool checked) {
-  QRadioButton* radio =
-      Place(new QRadioButton(QString::fromLatin1(caption), parent), name, x, y, width, ROW_HEIGHT);
+  QRadioButton* radio = PlaceAt(new QRadioButton(QString::fromLatin1(caption), parent), name, x, y,
+                                width, kRowHeight);
   radio->setChecked(checked);
   return radio;
 }
 
 THexEdit* HexBox(QWidget* parent, const char* name, const char* text, int maxLength, int x, int y,
                  int width) {
-  THexEdit* edit = Place(new THexEdit(parent), name, x, y, width, ROW_HEIGHT);
+  THexEdit* edit = PlaceAt(new THexEdit(parent), name, x, y, width, kRowHeight);
   edit->SetUpperCase(true);
   edit->setMaxLength(maxLength);
   edit->setText(QString::fromLatin1(text));
@@ -64,7 +56,7 @@ THexEdit* HexBox(QWidget* parent, const char* name, const char* text, int maxLen
 // maxLength 0: no limit.
 TDigitEdit* DigitBox(QWidget* parent, const char* name, const char* text, int maxLength, int x,
                      int y, int width) {
-  TDigitEdit* edit = Place(new TDigitEdit(parent), name, x, y, width, ROW_HEIGHT);
+  TDigitEdit* edit = PlaceAt(new TDigitEdit(parent), name, x, y, width, kRowHeight);
   if (maxLength > 0) edit->setMaxLength(maxLength);
   edit->setText(QString::fromLatin1(text));
   return edit;
@@ -73,7 +65,7 @@ TDigitEdit* DigitBox(QWidget* parent, const char* name, const char* text, int ma
 // selected -1: no item selected, `text` shown in the edit field.
 TComboBox* List(QWidget* parent, const char* name, bool editable, const QStringList& items,
                 int selected, int x, int y, int width, const char* text = "") {
-  TComboBox* list = Place(new TComboBox(parent, editable), name, x, y, width, ROW_HEIGHT);
+  TComboBox* list = PlaceAt(new TComboBox(parent, editable), name, x, y, width, kRowHeight);
   list->addItems(items);
   if (selected >= 0)
     list->SetItemIndex(selected);
@@ -84,7 +76,7 @@ TComboBox* List(QWidget* parent, const char* name, bool editable, const QStringL
 
 TTessarel* Editor(QWidget* parent, const char* name, bool readOnly, int x, int y, int width,
                   int height) {
-  TTessarel* editor = Place(new TTessarel(parent), name, x, y, width, height);
+  TTessarel* editor = PlaceAt(new TTessarel(parent), name, x, y, width, height);
   editor->SetReadOnly(readOnly);
   return editor;
 }
@@ -123,22 +115,13 @@ TMainForm::PinBoxes TMainForm::Pins(int pin) const {
 }
 
 void TMainForm::BuildForm() {
-  setObjectName(QStringLiteral("MainForm"));
-  QFont font;
-  font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"),
-                    QStringLiteral("DejaVu Sans")});
-  font.setPointSize(8);
-  setFont(font);
-  setFixedSize(CLIENT_WIDTH, CLIENT_HEIGHT);
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                 Qt::WindowMinimizeButtonHint);
+  SetUpStoredForm(this, "MainForm", CLIENT_WIDTH, CLIENT_HEIGHT, Qt::WindowMinimizeButtonHint);
   QPalette silver = palette();
   silver.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
   setPalette(silver);
   setAutoFillBackground(true);
 
-  PageControl1 = Place(new QTabWidget(this), "PageControl1", 6, 6, 796, 583);
+  PageControl1 = PlaceAt(new QTabWidget(this), "PageControl1", 6, 6, 796, 583);
   I2C = new QWidget;
   I2C->setObjectName(QStringLiteral("I2C"));
   SPI = new QWidget;
@@ -354,7 +337,7 @@ void TMainForm::BuildGpioSheet() {
 
   // Below the ADC group and wide enough for a line of four samples.
   GroupBox15 = Group(page, "GroupBox15", "Raw data", 6, 312, 388, 240);
-  Memo1 = Place(new QPlainTextEdit(GroupBox15), "Memo1", 8, 18, 372, 214);
+  Memo1 = PlaceAt(new QPlainTextEdit(GroupBox15), "Memo1", 8, 18, 372, 214);
   Memo1->setReadOnly(true);
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo1->setFont(MemoFont());
@@ -404,10 +387,10 @@ void TMainForm::BuildGpioSheet() {
   for (int i = 0; i < 4; ++i) {
     const int x = 96 + i * 72;
     Label(GroupBox33, pwmNames[i], x, 64, 60);
-    edits[i] = Place(new QLineEdit(GroupBox33), dutyEdits[i], x, 92, 46, ROW_HEIGHT);
+    edits[i] = PlaceAt(new QLineEdit(GroupBox33), dutyEdits[i], x, 92, 46, kRowHeight);
     edits[i]->setText(QStringLiteral("50.0"));
     edits[i]->setReadOnly(true);
-    arrows[i] = Place(new TUpDown(GroupBox33), upDowns[i], x + 46, 92, 17, ROW_HEIGHT);
+    arrows[i] = PlaceAt(new TUpDown(GroupBox33), upDowns[i], x + 46, 92, 17, kRowHeight);
     arrows[i]->Min = 0;
     arrows[i]->Max = 1000;
     arrows[i]->SetPosition(0);

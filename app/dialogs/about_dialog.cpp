@@ -7,9 +7,9 @@
 #include <QIcon>
 
 #include "dialogs/adapter_picture.h"
-#include "dialogs/dialog_form.h"
 #include "dialogs/version_table.h"
 #include "main_form.h"
+#include "widgets/stored_form.h"
 #include "widgets/ui_seams.h"
 
 namespace {
@@ -41,7 +41,7 @@ QLabel* Text(QWidget* parent, const char* name, const char* text, int x, int y, 
 }  // namespace
 
 TForm1::TForm1(TMainForm* owner) : QDialog(owner), mainForm_(owner) {
-  SetUpDialogForm(this, "Form1", CLIENT_WIDTH, CLIENT_HEIGHT);
+  SetUpStoredForm(this, "Form1", CLIENT_WIDTH, CLIENT_HEIGHT);
   setWindowTitle(QStringLiteral("About"));
   setWindowIcon(QIcon(DrawAdapterPicture(QSize(32, 32))));
 

@@ -5,27 +5,25 @@
 #include <QLabel>
 #include <algorithm>
 
-#include "dialogs/dialog_form.h"
 #include "main_form.h"
 #include "text/text_helpers.h"
+#include "widgets/stored_form.h"
 #include "widgets/ui_seams.h"
 
 namespace {
 
 constexpr int CLIENT_WIDTH = 330;
 constexpr int CLIENT_HEIGHT = 292;
-constexpr int ROW_HEIGHT = 21;
-constexpr int BUTTON_HEIGHT = 25;
 constexpr int OPCODE_LENGTH = 2;  // characters of an opcode box
 
 void Label(QWidget* parent, const char* text, int x, int y, int width) {
-  PlaceAt(new QLabel(QString::fromLatin1(text), parent), nullptr, x, y, width, ROW_HEIGHT);
+  PlaceAt(new QLabel(QString::fromLatin1(text), parent), nullptr, x, y, width, kRowHeight);
 }
 
 // An opcode box with its label in front.
 THexEdit* OpcodeBox(QWidget* parent, const char* name, const char* label, int x, int y) {
   Label(parent, label, x, y, 80);
-  THexEdit* box = PlaceAt(new THexEdit(parent), name, x + 84, y, 40, ROW_HEIGHT);
+  THexEdit* box = PlaceAt(new THexEdit(parent), name, x + 84, y, 40, kRowHeight);
   box->setMaxLength(OPCODE_LENGTH);
   return box;
 }
@@ -34,7 +32,7 @@ THexEdit* OpcodeBox(QWidget* parent, const char* name, const char* label, int x,
 TDigitEdit* SizeBox(QWidget* parent, const char* name, const char* label, const char* unit,
                     int maxLength, int y) {
   Label(parent, label, 12, y, 80);
-  TDigitEdit* box = PlaceAt(new TDigitEdit(parent), name, 96, y, 60, ROW_HEIGHT);
+  TDigitEdit* box = PlaceAt(new TDigitEdit(parent), name, 96, y, 60, kRowHeight);
   box->setMaxLength(maxLength);
   Label(parent, unit, 162, y, 60);
   return box;
@@ -67,7 +65,7 @@ TForm3::TForm3(QWidget* owner, TFlashConfig* flashConfig)
 }
 
 void TForm3::BuildForm() {
-  SetUpDialogForm(this, "Form3", CLIENT_WIDTH, CLIENT_HEIGHT);
+  SetUpStoredForm(this, "Form3", CLIENT_WIDTH, CLIENT_HEIGHT);
   setWindowTitle(QStringLiteral("SPI Flash configuration"));
   setModal(true);
 
@@ -87,14 +85,14 @@ void TForm3::BuildForm() {
   GroupBox2 = PlaceAt(new QGroupBox(QStringLiteral("Flash Operation"), this), "GroupBox2", 8, 198,
                       CLIENT_WIDTH - 16, 52);
   CheckBox1 = PlaceAt(new QCheckBox(QStringLiteral("Erase before pragrame"), GroupBox2),
-                      "CheckBox1", 12, 22, 150, ROW_HEIGHT);
+                      "CheckBox1", 12, 22, 150, kRowHeight);
   CheckBox3 = PlaceAt(new QCheckBox(QStringLiteral("Varify after program"), GroupBox2), "CheckBox3",
-                      164, 22, 140, ROW_HEIGHT);
+                      164, 22, 140, kRowHeight);
 
   Button2 =
-      PlaceAt(new QPushButton(QStringLiteral("Ok"), this), "Button2", 160, 258, 75, BUTTON_HEIGHT);
+      PlaceAt(new QPushButton(QStringLiteral("Ok"), this), "Button2", 160, 258, 75, kButtonHeight);
   Button1 = PlaceAt(new QPushButton(QStringLiteral("Cancel"), this), "Button1", 245, 258, 75,
-                    BUTTON_HEIGHT);
+                    kButtonHeight);
 }
 
 void TForm3::FormCreate() {

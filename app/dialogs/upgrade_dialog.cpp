@@ -7,10 +7,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "dialogs/dialog_form.h"
 #include "dialogs/firmware_upgrade.h"
 #include "main_form.h"
 #include "widgets/input_block.h"
+#include "widgets/stored_form.h"
 #include "widgets/ui_seams.h"
 
 namespace {
@@ -20,7 +20,7 @@ constexpr int CLIENT_HEIGHT = 108;
 
 TForm2::TForm2(QWidget* owner, std::uint8_t deviceIndex)
     : QDialog(owner), deviceIndex(deviceIndex) {
-  SetUpDialogForm(this, "Form2", CLIENT_WIDTH, CLIENT_HEIGHT);
+  SetUpStoredForm(this, "Form2", CLIENT_WIDTH, CLIENT_HEIGHT);
   Edit1 = PlaceAt(new QLineEdit(this), "Edit1", 8, 33, 265, 21);
   Button1 = PlaceAt(new QPushButton(QStringLiteral("Browse"), this), "Button1", 279, 31, 75, 25);
   ProgressBar1 = PlaceAt(new TProgressBar(this), "ProgressBar1", 8, 70, 265, 27);
