@@ -1,6 +1,8 @@
 // I2C page: settings, slave search, reset, and the plain and EEPROM transfers.
 // Transfers always use the slave address stored in i2cSettings; the address
 // box takes effect only through an accepted Set.
+#include <quarnel.h>
+
 #include <QString>
 #include <algorithm>
 #include <memory>
@@ -10,7 +12,6 @@
 #include "editor/editor_append.h"
 #include "main_form.h"
 #include "pages/page_controls.h"
-#include "quarnel.h"
 #include "text/text_helpers.h"
 #include "widgets/ui_seams.h"
 
