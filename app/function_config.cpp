@@ -1,9 +1,9 @@
 #include "function_config.h"
 
 TFunctionConfig::TFunctionConfig(std::uint32_t kind) : kind(kind) {
-  if (kind == FUNCTION_ADC)
+  if (kind == kFunctionAdc)
     block_.emplace<AdcBlock>();
-  else if (kind == FUNCTION_PWM)
+  else if (kind == kFunctionPwm)
     block_.emplace<PwmBlock>();
 }
 
@@ -13,7 +13,7 @@ std::uint8_t* TFunctionConfig::GetBuffer() {
   return nullptr;
 }
 
-TFlashConfig FlashConfigFromImage(const std::array<std::uint8_t, FLASH_CONFIG_IMAGE_SIZE>& image) {
+TFlashConfig FlashConfigFromImage(const std::array<std::uint8_t, kFlashConfigImageSize>& image) {
   TFlashConfig config{};
   config.totalSizeKB = std::uint32_t(image[0]) | std::uint32_t(image[1]) << 8 |
                        std::uint32_t(image[2]) << 16 | std::uint32_t(image[3]) << 24;

@@ -20,19 +20,19 @@ struct PwmBlock {
 };
 
 // Kinds are the function's module byte minus MOD_I2C.
-inline constexpr std::uint32_t FUNCTION_I2C = 0;
-inline constexpr std::uint32_t FUNCTION_SPI = 1;
-inline constexpr std::uint32_t FUNCTION_GPIO = 4;
-inline constexpr std::uint32_t FUNCTION_ADC = 5;
-inline constexpr std::uint32_t FUNCTION_PWM = 6;
-inline constexpr std::uint32_t FUNCTION_TRIG = 13;
+inline constexpr std::uint32_t kFunctionI2c = 0;
+inline constexpr std::uint32_t kFunctionSpi = 1;
+inline constexpr std::uint32_t kFunctionGpio = 4;
+inline constexpr std::uint32_t kFunctionAdc = 5;
+inline constexpr std::uint32_t kFunctionPwm = 6;
+inline constexpr std::uint32_t kFunctionTrig = 13;
 
 // A new record's time-outs: 200 ms read (bits 0-15) and 200 ms write (bits 16-31).
-inline constexpr std::uint32_t DEFAULT_FUNCTION_TIMEOUTS = 200u | (200u << 16);
+inline constexpr std::uint32_t kDefaultFunctionTimeouts = 200u | (200u << 16);
 
 class TFunctionConfig {
  public:
-  // Kinds FUNCTION_ADC and FUNCTION_PWM get a zero-filled block; the others none.
+  // Kinds kFunctionAdc and kFunctionPwm get a zero-filled block; the others none.
   explicit TFunctionConfig(std::uint32_t kind);
   TFunctionConfig(const TFunctionConfig&) = delete;
   TFunctionConfig& operator=(const TFunctionConfig&) = delete;
@@ -47,7 +47,7 @@ class TFunctionConfig {
   bool running = false;      // a timer or trigger operation of this page runs
   std::uint8_t config0 = 0;  // I2C: slave address; GPIO: directions (1 = input)
   std::uint8_t config1 = 0;  // I2C: rate; SPI: SpiConfigByte; trigger: edge; GPIO: levels
-  std::uint32_t timeouts = DEFAULT_FUNCTION_TIMEOUTS;  // PackedTimeouts (I2C, SPI)
+  std::uint32_t timeouts = kDefaultFunctionTimeouts;  // PackedTimeouts (I2C, SPI)
 
  private:
   std::variant<std::monostate, AdcBlock, PwmBlock> block_;
@@ -77,12 +77,12 @@ struct TFlashConfig {
   std::uint8_t busyMask;             // busy while (status & busyMask) != 0
 };
 
-inline constexpr std::size_t FLASH_CONFIG_IMAGE_SIZE = 20;
+inline constexpr std::size_t kFlashConfigImageSize = 20;
 
 // The record's built-in defaults as its 20-byte image, multi-byte fields little-endian.
-inline constexpr std::array<std::uint8_t, FLASH_CONFIG_IMAGE_SIZE> DEFAULT_FLASH_CONFIG = {
+inline constexpr std::array<std::uint8_t, kFlashConfigImageSize> DEFAULT_FLASH_CONFIG = {
     0x00, 0x08, 0x00, 0x00, 0x00, 0x01, 0x06, 0x04, 0x9F, 0x05,
     0x01, 0x03, 0x02, 0xC7, 0xD8, 0xFF, 0xB9, 0xAB, 0x05, 0x01};
 
 // Decodes a 20-byte image into the record.
-TFlashConfig FlashConfigFromImage(const std::array<std::uint8_t, FLASH_CONFIG_IMAGE_SIZE>& image);
+TFlashConfig FlashConfigFromImage(const std::array<std::uint8_t, kFlashConfigImageSize>& image);

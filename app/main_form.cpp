@@ -10,12 +10,12 @@
 
 TMainForm::TMainForm(QWidget* owner) : QWidget(owner), deviceIndex(NO_DEVICE) {
   BuildForm();
-  i2cSettings = std::make_unique<TFunctionConfig>(FUNCTION_I2C);
-  spiSettings = std::make_unique<TFunctionConfig>(FUNCTION_SPI);
-  trigSettings = std::make_unique<TFunctionConfig>(FUNCTION_TRIG);
-  gpioSettings = std::make_unique<TFunctionConfig>(FUNCTION_GPIO);
-  adcSettings = std::make_unique<TFunctionConfig>(FUNCTION_ADC);
-  pwmSettings = std::make_unique<TFunctionConfig>(FUNCTION_PWM);
+  i2cSettings = std::make_unique<TFunctionConfig>(kFunctionI2c);
+  spiSettings = std::make_unique<TFunctionConfig>(kFunctionSpi);
+  trigSettings = std::make_unique<TFunctionConfig>(kFunctionTrig);
+  gpioSettings = std::make_unique<TFunctionConfig>(kFunctionGpio);
+  adcSettings = std::make_unique<TFunctionConfig>(kFunctionAdc);
+  pwmSettings = std::make_unique<TFunctionConfig>(kFunctionPwm);
   BuildOperationPages();
   WireWindow();
   WireI2cPage();

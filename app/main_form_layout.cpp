@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int CLIENT_WIDTH = 883;
-constexpr int CLIENT_HEIGHT = 595;
+constexpr int kClientWidth = 883;
+constexpr int kClientHeight = 595;
 
 QGroupBox* Group(QWidget* parent, const char* name, const char* title, int x, int y, int width,
                  int height) {
@@ -92,17 +92,17 @@ QFont MemoFont() {
   return font;
 }
 
-const QStringList EDGES = {QStringLiteral("Raising"), QStringLiteral("Falling")};
+const QStringList kEdges = {QStringLiteral("Raising"), QStringLiteral("Falling")};
 
 // Geometry shared by both transfer sheets: editor groups on the left,
 // settings and operation groups on the right.
-constexpr int LEFT_X = 6;
-constexpr int LEFT_WIDTH = 566;
-constexpr int DATA_GROUP_HEIGHT = 272;
-constexpr int EDITOR_WIDTH = LEFT_WIDTH - 16;
-constexpr int EDITOR_HEIGHT = 184;
-constexpr int RIGHT_X = 578;
-constexpr int RIGHT_WIDTH = 206;
+constexpr int kLeftX = 6;
+constexpr int kLeftWidth = 566;
+constexpr int kDataGroupHeight = 272;
+constexpr int kEditorWidth = kLeftWidth - 16;
+constexpr int kEditorHeight = 184;
+constexpr int kRightX = 578;
+constexpr int kRightWidth = 206;
 
 }  // namespace
 
@@ -115,7 +115,7 @@ TMainForm::PinBoxes TMainForm::Pins(int pin) const {
 }
 
 void TMainForm::BuildForm() {
-  SetUpStoredForm(this, "MainForm", CLIENT_WIDTH, CLIENT_HEIGHT, Qt::WindowMinimizeButtonHint);
+  SetUpStoredForm(this, "MainForm", kClientWidth, kClientHeight, Qt::WindowMinimizeButtonHint);
   QPalette silver = palette();
   silver.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
   setPalette(silver);
@@ -155,8 +155,8 @@ void TMainForm::BuildForm() {
 void TMainForm::BuildI2cSheet() {
   QWidget* page = I2C;
 
-  GroupBox2 = Group(page, "GroupBox2", "Read", LEFT_X, 4, LEFT_WIDTH, DATA_GROUP_HEIGHT);
-  Tessarel1 = Editor(GroupBox2, "Tessarel1", true, 8, 20, EDITOR_WIDTH, EDITOR_HEIGHT);
+  GroupBox2 = Group(page, "GroupBox2", "Read", kLeftX, 4, kLeftWidth, kDataGroupHeight);
+  Tessarel1 = Editor(GroupBox2, "Tessarel1", true, 8, 20, kEditorWidth, kEditorHeight);
   Label(GroupBox2, "Command:", 10, 212, 60);
   HexEdit2 = HexBox(GroupBox2, "HexEdit2", "00", 16, 72, 212, 130);
   Label(GroupBox2, "Length:", 216, 212, 44);
@@ -165,8 +165,8 @@ void TMainForm::BuildI2cSheet() {
   Button5 = Button(GroupBox2, "Button5", "Save as", 396, 240);
   Button2 = Button(GroupBox2, "Button2", "Clean", 481, 240);
 
-  GroupBox3 = Group(page, "GroupBox3", "Write", LEFT_X, 280, LEFT_WIDTH, DATA_GROUP_HEIGHT);
-  Tessarel2 = Editor(GroupBox3, "Tessarel2", false, 8, 20, EDITOR_WIDTH, EDITOR_HEIGHT);
+  GroupBox3 = Group(page, "GroupBox3", "Write", kLeftX, 280, kLeftWidth, kDataGroupHeight);
+  Tessarel2 = Editor(GroupBox3, "Tessarel2", false, 8, 20, kEditorWidth, kEditorHeight);
   Label(GroupBox3, "Command:", 10, 212, 60);
   HexEdit3 = HexBox(GroupBox3, "HexEdit3", "00", 8, 72, 212, 130);
   Label(GroupBox3, "Div length:", 216, 212, 60);
@@ -176,7 +176,7 @@ void TMainForm::BuildI2cSheet() {
   Button18 = Button(GroupBox3, "Button18", "Save as", 396, 240);
   Button4 = Button(GroupBox3, "Button4", "Clean", 481, 240);
 
-  GroupBox4 = Group(page, "GroupBox4", "Setting", RIGHT_X, 4, RIGHT_WIDTH, 176);
+  GroupBox4 = Group(page, "GroupBox4", "Setting", kRightX, 4, kRightWidth, 176);
   Label(GroupBox4, "Slaver Addr:", 8, 20, 80);
   HexEdit1 = HexBox(GroupBox4, "HexEdit1", "A0", 2, 90, 20, 50);
   Button9 = Button(GroupBox4, "Button9", "Check", 146, 18, 52);
@@ -192,23 +192,23 @@ void TMainForm::BuildI2cSheet() {
   Button7 = Button(GroupBox4, "Button7", "Set", 22, 142);
   Button25 = Button(GroupBox4, "Button25", "Reset", 108, 142);
 
-  GroupBox5 = Group(page, "GroupBox5", "Device selection", RIGHT_X, 184, RIGHT_WIDTH, 56);
+  GroupBox5 = Group(page, "GroupBox5", "Device selection", kRightX, 184, kRightWidth, 56);
   CheckBox1 = Check(GroupBox5, "CheckBox1", "EEPROM", 8, 22, 76, true);
   ComboBox1 = List(GroupBox5, "ComboBox1", false,
                    {"24C01", "24C02", "24C04", "24C08", "24C16", "24C32", "24C64", "24C128",
                     "24C256", "24C512", "24C1024", "24C2048", "24C4096"},
                    2, 90, 22, 108);
 
-  GroupBox6 = Group(page, "GroupBox6", "Operation", RIGHT_X, 244, RIGHT_WIDTH, 112);
+  GroupBox6 = Group(page, "GroupBox6", "Operation", kRightX, 244, kRightWidth, 112);
   RadioButton8 = Radio(GroupBox6, "RadioButton8", "Timer", 8, 20, 66, false);
   Edit20 = DigitBox(GroupBox6, "Edit20", "1000", 0, 76, 20, 54);
   Edit20->setEnabled(false);
   Label(GroupBox6, "Period(ms)", 134, 20, 66);
   RadioButton9 = Radio(GroupBox6, "RadioButton9", "Manual", 8, 50, 66, true);
   RadioButton5 = Radio(GroupBox6, "RadioButton5", "Trigger", 8, 80, 66, false);
-  ComboBox3 = List(GroupBox6, "ComboBox3", false, EDGES, 0, 76, 80, 100);
+  ComboBox3 = List(GroupBox6, "ComboBox3", false, kEdges, 0, 76, 80, 100);
 
-  GroupBox10 = Group(page, "GroupBox10", "Action", RIGHT_X, 360, RIGHT_WIDTH, 86);
+  GroupBox10 = Group(page, "GroupBox10", "Action", kRightX, 360, kRightWidth, 86);
   RadioButton6 = Radio(GroupBox10, "RadioButton6", "Read", 8, 22, 80, true);
   RadioButton6->setEnabled(false);
   RadioButton7 = Radio(GroupBox10, "RadioButton7", "Write", 8, 52, 80, false);
@@ -220,8 +220,8 @@ void TMainForm::BuildI2cSheet() {
 void TMainForm::BuildSpiSheet() {
   QWidget* page = SPI;
 
-  GroupBox1 = Group(page, "GroupBox1", "Read", LEFT_X, 4, LEFT_WIDTH, DATA_GROUP_HEIGHT);
-  Tessarel3 = Editor(GroupBox1, "Tessarel3", true, 8, 20, EDITOR_WIDTH, EDITOR_HEIGHT);
+  GroupBox1 = Group(page, "GroupBox1", "Read", kLeftX, 4, kLeftWidth, kDataGroupHeight);
+  Tessarel3 = Editor(GroupBox1, "Tessarel3", true, 8, 20, kEditorWidth, kEditorHeight);
   Label(GroupBox1, "Command:", 10, 212, 60);
   HexEdit4 = HexBox(GroupBox1, "HexEdit4", "00", 16, 72, 212, 130);
   Label(GroupBox1, "Length:", 216, 212, 44);
@@ -231,8 +231,8 @@ void TMainForm::BuildSpiSheet() {
   Button14 = Button(GroupBox1, "Button14", "Save as", 396, 240);
   Button13 = Button(GroupBox1, "Button13", "Clean", 481, 240);
 
-  GroupBox7 = Group(page, "GroupBox7", "Write", LEFT_X, 280, LEFT_WIDTH, DATA_GROUP_HEIGHT);
-  Tessarel4 = Editor(GroupBox7, "Tessarel4", false, 8, 20, EDITOR_WIDTH, EDITOR_HEIGHT);
+  GroupBox7 = Group(page, "GroupBox7", "Write", kLeftX, 280, kLeftWidth, kDataGroupHeight);
+  Tessarel4 = Editor(GroupBox7, "Tessarel4", false, 8, 20, kEditorWidth, kEditorHeight);
   Label(GroupBox7, "Command:", 10, 212, 60);
   HexEdit5 = HexBox(GroupBox7, "HexEdit5", "00", 8, 72, 212, 130);
   Label(GroupBox7, "Div length:", 216, 212, 60);
@@ -242,7 +242,7 @@ void TMainForm::BuildSpiSheet() {
   Button19 = Button(GroupBox7, "Button19", "Save as", 396, 240);
   Button17 = Button(GroupBox7, "Button17", "Clean", 481, 240);
 
-  GroupBox11 = Group(page, "GroupBox11", "Setting", RIGHT_X, 4, RIGHT_WIDTH, 196);
+  GroupBox11 = Group(page, "GroupBox11", "Setting", kRightX, 4, kRightWidth, 196);
   Label(GroupBox11, "Frequency:", 8, 20, 80);
   ComboBox29 =
       List(GroupBox11, "ComboBox29", false,
@@ -261,21 +261,21 @@ void TMainForm::BuildSpiSheet() {
   Button8 = Button(GroupBox11, "Button8", "Set", 22, 162);
   Button26 = Button(GroupBox11, "Button26", "Reset", 108, 162);
 
-  GroupBox24 = Group(page, "GroupBox24", "Device selection", RIGHT_X, 204, RIGHT_WIDTH, 56);
+  GroupBox24 = Group(page, "GroupBox24", "Device selection", kRightX, 204, kRightWidth, 56);
   CheckBox2 = Check(GroupBox24, "CheckBox2", "Flash", 8, 22, 76, false);
   Button43 = Button(GroupBox24, "Button43", "Config", 108, 20);
   Button43->setEnabled(false);
 
-  GroupBox13 = Group(page, "GroupBox13", "Operation", RIGHT_X, 264, RIGHT_WIDTH, 112);
+  GroupBox13 = Group(page, "GroupBox13", "Operation", kRightX, 264, kRightWidth, 112);
   RadioButton13 = Radio(GroupBox13, "RadioButton13", "Timer", 8, 20, 66, false);
   Edit23 = DigitBox(GroupBox13, "Edit23", "1000", 0, 76, 20, 54);
   Edit23->setEnabled(false);
   Label(GroupBox13, "Period(ms)", 134, 20, 66);
   RadioButton14 = Radio(GroupBox13, "RadioButton14", "Manual", 8, 50, 66, true);
   RadioButton10 = Radio(GroupBox13, "RadioButton10", "Trigger", 8, 80, 66, false);
-  ComboBox4 = List(GroupBox13, "ComboBox4", true, EDGES, 0, 76, 80, 100);
+  ComboBox4 = List(GroupBox13, "ComboBox4", true, kEdges, 0, 76, 80, 100);
 
-  GroupBox14 = Group(page, "GroupBox14", "Action", RIGHT_X, 380, RIGHT_WIDTH, 86);
+  GroupBox14 = Group(page, "GroupBox14", "Action", kRightX, 380, kRightWidth, 86);
   RadioButton16 = Radio(GroupBox14, "RadioButton16", "Read", 8, 22, 80, true);
   RadioButton16->setEnabled(false);
   RadioButton17 = Radio(GroupBox14, "RadioButton17", "Write", 8, 52, 80, false);
@@ -332,7 +332,7 @@ void TMainForm::BuildGpioSheet() {
   Label(GroupBox32, "Period(ms)", 146, 20, 66);
   RadioButton15 = Radio(GroupBox32, "RadioButton15", "Mamual", 8, 50, 70, true);
   RadioButton19 = Radio(GroupBox32, "RadioButton19", "Trigger", 8, 80, 70, false);
-  ComboBox17 = List(GroupBox32, "ComboBox17", true, EDGES, 0, 80, 80, 100);
+  ComboBox17 = List(GroupBox32, "ComboBox17", true, kEdges, 0, 80, 80, 100);
   ComboBox17->setEnabled(false);
 
   // Below the ADC group and wide enough for a line of four samples.

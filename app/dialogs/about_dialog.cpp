@@ -14,21 +14,21 @@
 
 namespace {
 
-constexpr int CLIENT_WIDTH = 414;
-constexpr int CLIENT_HEIGHT = 230;
-constexpr int LABEL_HEIGHT = 17;
-constexpr int ROW_TOPS[4] = {26, 44, 62, 80};  // APP, DLL, SYS, MCU
-constexpr int CAPTION_LEFT = 16;
-constexpr int VERSION_LEFT = 100;
-constexpr int VERSION_WIDTH = 155;
-constexpr int DATE_LEFT = 260;
-constexpr int DATE_WIDTH = 135;
+constexpr int kClientWidth = 414;
+constexpr int kClientHeight = 230;
+constexpr int kLabelHeight = 17;
+constexpr int kRowTops[4] = {26, 44, 62, 80};  // APP, DLL, SYS, MCU
+constexpr int kCaptionLeft = 16;
+constexpr int kVersionLeft = 100;
+constexpr int kVersionWidth = 155;
+constexpr int kDateLeft = 260;
+constexpr int kDateWidth = 135;
 
 // A static text; device texts are shown as they are, never as markup.
 QLabel* Text(QWidget* parent, const char* name, const char* text, int x, int y, int width,
              bool bold = false) {
   QLabel* label =
-      PlaceAt(new QLabel(QString::fromLatin1(text), parent), name, x, y, width, LABEL_HEIGHT);
+      PlaceAt(new QLabel(QString::fromLatin1(text), parent), name, x, y, width, kLabelHeight);
   label->setTextFormat(Qt::PlainText);
   if (bold) {
     QFont font = label->font();
@@ -41,7 +41,7 @@ QLabel* Text(QWidget* parent, const char* name, const char* text, int x, int y, 
 }  // namespace
 
 TForm1::TForm1(TMainForm* owner) : QDialog(owner), mainForm_(owner) {
-  SetUpStoredForm(this, "Form1", CLIENT_WIDTH, CLIENT_HEIGHT);
+  SetUpStoredForm(this, "Form1", kClientWidth, kClientHeight);
   setWindowTitle(QStringLiteral("About"));
   setWindowIcon(QIcon(DrawAdapterPicture(QSize(32, 32))));
 
@@ -73,21 +73,21 @@ TForm1::TForm1(TMainForm* owner) : QDialog(owner), mainForm_(owner) {
   };
   const RowPlace rows[4] = {
       {"APP:", "StaticText14", "", &StaticText14, "StaticText15", "????????", &StaticText15},
-      {VERSION_ROWS[0].caption, "StaticText21", VERSION_ROWS[0].versionPlaceholder, &StaticText21,
-       "StaticText20", VERSION_ROWS[0].datePlaceholder, &StaticText20},
-      {VERSION_ROWS[1].caption, "StaticText19", VERSION_ROWS[1].versionPlaceholder, &StaticText19,
-       "StaticText18", VERSION_ROWS[1].datePlaceholder, &StaticText18},
-      {VERSION_ROWS[2].caption, "StaticText17", VERSION_ROWS[2].versionPlaceholder, &StaticText17,
-       "StaticText16", VERSION_ROWS[2].datePlaceholder, &StaticText16},
+      {kVersionRows[0].caption, "StaticText21", kVersionRows[0].versionPlaceholder, &StaticText21,
+       "StaticText20", kVersionRows[0].datePlaceholder, &StaticText20},
+      {kVersionRows[1].caption, "StaticText19", kVersionRows[1].versionPlaceholder, &StaticText19,
+       "StaticText18", kVersionRows[1].datePlaceholder, &StaticText18},
+      {kVersionRows[2].caption, "StaticText17", kVersionRows[2].versionPlaceholder, &StaticText17,
+       "StaticText16", kVersionRows[2].datePlaceholder, &StaticText16},
   };
   for (int row = 0; row < 4; ++row) {
     const RowPlace& place = rows[row];
-    const int top = ROW_TOPS[row];
-    Text(Groupbox2, nullptr, place.caption, CAPTION_LEFT, top, VERSION_LEFT - CAPTION_LEFT);
-    *place.version = Text(Groupbox2, place.versionName, place.versionPlaceholder, VERSION_LEFT, top,
-                          VERSION_WIDTH);
+    const int top = kRowTops[row];
+    Text(Groupbox2, nullptr, place.caption, kCaptionLeft, top, kVersionLeft - kCaptionLeft);
+    *place.version = Text(Groupbox2, place.versionName, place.versionPlaceholder, kVersionLeft, top,
+                          kVersionWidth);
     *place.date =
-        Text(Groupbox2, place.dateName, place.datePlaceholder, DATE_LEFT, top, DATE_WIDTH);
+        Text(Groupbox2, place.dateName, place.datePlaceholder, kDateLeft, top, kDateWidth);
   }
 
   move(owner->frameGeometry().center() - rect().center());
@@ -108,10 +108,10 @@ void TForm1::FormCreate() {
   StaticText14->setText(QString::fromLatin1(APP_VERSION_TEXT));
   StaticText15->setText(QStringLiteral("%1 %2").arg(QLatin1String(ApplicationBuildDate()),
                                                     QLatin1String(ApplicationBuildTime())));
-  for (std::size_t i = 0; i < VERSION_ROWS.size(); ++i) {
+  for (std::size_t i = 0; i < kVersionRows.size(); ++i) {
     QString version;
     QString date;
-    if (!mainForm_->GetVersionAndDate(VERSION_ROWS[i].versionKind, version, date)) continue;
+    if (!mainForm_->GetVersionAndDate(kVersionRows[i].versionKind, version, date)) continue;
     const RowLabels labels = Row(static_cast<int>(i) + 1);
     labels.version->setText(version);
     labels.date->setText(date);

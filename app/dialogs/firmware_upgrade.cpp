@@ -39,7 +39,7 @@ FirmwareUpgrade::Result FirmwareUpgrade::Run(const QString& path) {
   }
   const QString incorrectSize = QStringLiteral("Incorrect file size!");
   const std::int64_t size = file.size();
-  if (size % FIRMWARE_SECTOR_SIZE != 0 || size > FIRMWARE_FILE_MAX || size < FIRMWARE_FILE_MIN) {
+  if (size % FIRMWARE_SECTOR_SIZE != 0 || size > FIRMWARE_FILE_MAX || size < kFirmwareFileMin) {
     result.message = incorrectSize;
     return result;
   }

@@ -15,7 +15,7 @@ inline constexpr int FIRMWARE_FIRST_SECTOR = 8;           // first sector sent
 inline constexpr std::int64_t FIRMWARE_FILE_MAX = 16384;  // largest image file
 // Smallest image file: every sector a run walks comes from the file, so no
 // sector beyond the image is sent and none is left out.
-inline constexpr std::int64_t FIRMWARE_FILE_MIN =
+inline constexpr std::int64_t kFirmwareFileMin =
     std::int64_t{FIRMWARE_SECTOR_COUNT} * FIRMWARE_SECTOR_SIZE;
 
 // The message for a sector status other than UPDATE_OK.

@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr int CLIENT_WIDTH = 330;
-constexpr int CLIENT_HEIGHT = 292;
-constexpr int OPCODE_LENGTH = 2;  // characters of an opcode box
+constexpr int kClientWidth = 330;
+constexpr int kClientHeight = 292;
+constexpr int kOpcodeLength = 2;  // characters of an opcode box
 
 void Label(QWidget* parent, const char* text, int x, int y, int width) {
   PlaceAt(new QLabel(QString::fromLatin1(text), parent), nullptr, x, y, width, kRowHeight);
@@ -24,7 +24,7 @@ void Label(QWidget* parent, const char* text, int x, int y, int width) {
 THexEdit* OpcodeBox(QWidget* parent, const char* name, const char* label, int x, int y) {
   Label(parent, label, x, y, 80);
   THexEdit* box = PlaceAt(new THexEdit(parent), name, x + 84, y, 40, kRowHeight);
-  box->setMaxLength(OPCODE_LENGTH);
+  box->setMaxLength(kOpcodeLength);
   return box;
 }
 
@@ -65,12 +65,12 @@ TForm3::TForm3(QWidget* owner, TFlashConfig* flashConfig)
 }
 
 void TForm3::BuildForm() {
-  SetUpStoredForm(this, "Form3", CLIENT_WIDTH, CLIENT_HEIGHT);
+  SetUpStoredForm(this, "Form3", kClientWidth, kClientHeight);
   setWindowTitle(QStringLiteral("SPI Flash configuration"));
   setModal(true);
 
   GroupBox1 = PlaceAt(new QGroupBox(QStringLiteral("Flash Commnad"), this), "GroupBox1", 8, 8,
-                      CLIENT_WIDTH - 16, 184);
+                      kClientWidth - 16, 184);
   HexEdit2 = OpcodeBox(GroupBox1, "HexEdit2", "Chip Erase", 12, 22);
   HexEdit3 = OpcodeBox(GroupBox1, "HexEdit3", "Sector Erase", 12, 48);
   HexEdit4 = OpcodeBox(GroupBox1, "HexEdit4", "Enable Write", 12, 74);
@@ -83,7 +83,7 @@ void TForm3::BuildForm() {
   Edit2 = SizeBox(GroupBox1, "Edit2", "Page Size", "Bytes", 4, 154);
 
   GroupBox2 = PlaceAt(new QGroupBox(QStringLiteral("Flash Operation"), this), "GroupBox2", 8, 198,
-                      CLIENT_WIDTH - 16, 52);
+                      kClientWidth - 16, 52);
   CheckBox1 = PlaceAt(new QCheckBox(QStringLiteral("Erase before pragrame"), GroupBox2),
                       "CheckBox1", 12, 22, 150, kRowHeight);
   CheckBox3 = PlaceAt(new QCheckBox(QStringLiteral("Varify after program"), GroupBox2), "CheckBox3",
@@ -117,7 +117,7 @@ void TForm3::Button2Click() {
   }
   for (const THexEdit* box :
        {HexEdit1, HexEdit2, HexEdit3, HexEdit4, HexEdit5, HexEdit6, HexEdit9, HexEdit10}) {
-    if (box->text().size() != OPCODE_LENGTH) {
+    if (box->text().size() != kOpcodeLength) {
       ShowMessage(QStringLiteral("Command input error!"));
       return;
     }

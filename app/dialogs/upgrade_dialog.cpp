@@ -14,13 +14,13 @@
 #include "widgets/ui_seams.h"
 
 namespace {
-constexpr int CLIENT_WIDTH = 365;
-constexpr int CLIENT_HEIGHT = 108;
+constexpr int kClientWidth = 365;
+constexpr int kClientHeight = 108;
 }  // namespace
 
 TForm2::TForm2(QWidget* owner, std::uint8_t deviceIndex)
     : QDialog(owner), deviceIndex(deviceIndex) {
-  SetUpStoredForm(this, "Form2", CLIENT_WIDTH, CLIENT_HEIGHT);
+  SetUpStoredForm(this, "Form2", kClientWidth, kClientHeight);
   Edit1 = PlaceAt(new QLineEdit(this), "Edit1", 8, 33, 265, 21);
   Button1 = PlaceAt(new QPushButton(QStringLiteral("Browse"), this), "Button1", 279, 31, 75, 25);
   ProgressBar1 = PlaceAt(new TProgressBar(this), "ProgressBar1", 8, 70, 265, 27);

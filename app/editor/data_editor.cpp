@@ -30,23 +30,22 @@ EditorLayout LayoutFor(const QFont& font) {
 
 // One row's text: the offset, the 16 hex cells and the characters.
 QString RowText(const ByteBuffer& buffer, std::size_t row) {
-  static const char digits[] = "0123456789ABCDEF";
-  constexpr int ROW = EditorLayout::BYTES_PER_ROW;
-  const std::size_t first = row * ROW;
+  constexpr int kRow = EditorLayout::kBytesPerRow;
+  const std::size_t first = row * kRow;
   const std::size_t count =
-      std::min<std::size_t>(ROW, buffer.Size() - std::min(first, buffer.Size()));
-  char text[EditorLayout::OFFSET_CELLS + EditorLayout::GAP_AFTER_OFFSET +
-            ROW * EditorLayout::CELLS_PER_HEX_BYTE + EditorLayout::GAP_AFTER_HEX + ROW];
+      std::min<std::size_t>(kRow, buffer.Size() - std::min(first, buffer.Size()));
+  char text[EditorLayout::kOffsetCells + EditorLayout::kGapAfterOffset +
+            kRow * EditorLayout::kCellsPerHexByte + EditorLayout::kGapAfterHex + kRow];
   std::fill(std::begin(text), std::end(text), ' ');
   const std::uint64_t offset = first;
-  for (int i = 0; i < EditorLayout::OFFSET_CELLS; ++i)
-    text[EditorLayout::OFFSET_CELLS - 1 - i] = digits[(offset >> (4 * i)) & 0xF];
-  char* hex = text + EditorLayout::OFFSET_CELLS + EditorLayout::GAP_AFTER_OFFSET;
-  char* chars = hex + ROW * EditorLayout::CELLS_PER_HEX_BYTE + EditorLayout::GAP_AFTER_HEX;
+  for (int i = 0; i < EditorLayout::kOffsetCells; ++i)
+    text[EditorLayout::kOffsetCells - 1 - i] = kHexDigits[(offset >> (4 * i)) & 0xF];
+  char* hex = text + EditorLayout::kOffsetCells + EditorLayout::kGapAfterOffset;
+  char* chars = hex + kRow * EditorLayout::kCellsPerHexByte + EditorLayout::kGapAfterHex;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t byte = buffer.At(first + i);
-    hex[i * EditorLayout::CELLS_PER_HEX_BYTE] = digits[byte >> 4];
-    hex[i * EditorLayout::CELLS_PER_HEX_BYTE + 1] = digits[byte & 0xF];
+    hex[i * EditorLayout::kCellsPerHexByte] = kHexDigits[byte >> 4];
+    hex[i * EditorLayout::kCellsPerHexByte + 1] = kHexDigits[byte & 0xF];
     chars[i] = (byte >= 0x20 && byte < 0x7F) ? char(byte) : '.';
   }
   return QString::fromLatin1(text, sizeof text);
@@ -142,9 +141,9 @@ void TTessarel::paintEvent(QPaintEvent*) {
     painter.drawText(layout_.OffsetX(), y + ascent, text);
     if (selection) {
       // Selected cells: highlighted background, the same text in the highlight's colour.
-      const std::size_t rowFirst = row * EditorLayout::BYTES_PER_ROW;
+      const std::size_t rowFirst = row * EditorLayout::kBytesPerRow;
       const std::size_t from = std::max(selectionBegin, rowFirst);
-      const std::size_t to = std::min(selectionEnd, rowFirst + EditorLayout::BYTES_PER_ROW);
+      const std::size_t to = std::min(selectionEnd, rowFirst + EditorLayout::kBytesPerRow);
       if (from < to) {
         const int a = EditorLayout::ColumnOf(from);
         const int b = int(to - rowFirst);

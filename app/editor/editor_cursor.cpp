@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::size_t ROW = EditorLayout::BYTES_PER_ROW;
+constexpr std::size_t kRow = EditorLayout::kBytesPerRow;
 
 }  // namespace
 
@@ -62,30 +62,30 @@ void EditorCursor::Right(bool select) {
 }
 
 void EditorCursor::Up(bool select) {
-  MoveTo(position_ >= ROW ? position_ - ROW : position_, select, nibble_);
+  MoveTo(position_ >= kRow ? position_ - kRow : position_, select, nibble_);
 }
 
 void EditorCursor::Down(bool select) {
-  if (position_ + ROW <= buffer_.Size())
-    MoveTo(position_ + ROW, select, nibble_);
+  if (position_ + kRow <= buffer_.Size())
+    MoveTo(position_ + kRow, select, nibble_);
   else if (EditorLayout::RowOf(buffer_.Size()) > EditorLayout::RowOf(position_))
     MoveTo(buffer_.Size(), select);  // the last row is shorter: go to its end
 }
 
 void EditorCursor::PageUp(int rows, bool select) {
-  const std::size_t step = std::size_t(std::max(1, rows)) * ROW;
-  MoveTo(position_ >= step ? position_ - step : position_ % ROW, select, nibble_);
+  const std::size_t step = std::size_t(std::max(1, rows)) * kRow;
+  MoveTo(position_ >= step ? position_ - step : position_ % kRow, select, nibble_);
 }
 
 void EditorCursor::PageDown(int rows, bool select) {
-  const std::size_t step = std::size_t(std::max(1, rows)) * ROW;
+  const std::size_t step = std::size_t(std::max(1, rows)) * kRow;
   MoveTo(buffer_.Size() - position_ >= step ? position_ + step : buffer_.Size(), select, nibble_);
 }
 
-void EditorCursor::RowStart(bool select) { MoveTo(position_ - position_ % ROW, select); }
+void EditorCursor::RowStart(bool select) { MoveTo(position_ - position_ % kRow, select); }
 
 void EditorCursor::RowEnd(bool select) {
-  const std::size_t last = position_ - position_ % ROW + ROW - 1;
+  const std::size_t last = position_ - position_ % kRow + kRow - 1;
   MoveTo(std::min(last, buffer_.Size()), select);
 }
 
@@ -182,15 +182,14 @@ bool EditorCursor::Paste(std::string_view hexText) {
 }
 
 std::string EditorCursor::CopyText() const {
-  static const char digits[] = "0123456789ABCDEF";
   std::string text;
   const std::size_t begin = SelectionBegin();
   const std::size_t end = SelectionEnd();
   text.reserve((end - begin) * 3);
   for (std::size_t i = begin; i < end; ++i) {
     if (i != begin) text.push_back(' ');
-    text.push_back(digits[buffer_.At(i) >> 4]);
-    text.push_back(digits[buffer_.At(i) & 0x0F]);
+    text.push_back(kHexDigits[buffer_.At(i) >> 4]);
+    text.push_back(kHexDigits[buffer_.At(i) & 0x0F]);
   }
   return text;
 }

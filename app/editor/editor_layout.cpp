@@ -18,16 +18,16 @@ void EditorLayout::PaintedRows(std::size_t firstRow, int height, std::size_t siz
 
 int EditorLayout::HexX(int column, int nibble) const {
   return margin_ +
-         (OFFSET_CELLS + GAP_AFTER_OFFSET + column * CELLS_PER_HEX_BYTE + nibble) * cellWidth_;
+         (kOffsetCells + kGapAfterOffset + column * kCellsPerHexByte + nibble) * cellWidth_;
 }
 
 int EditorLayout::CharX(int column) const {
-  return margin_ + (OFFSET_CELLS + GAP_AFTER_OFFSET + BYTES_PER_ROW * CELLS_PER_HEX_BYTE +
-                    GAP_AFTER_HEX + column) *
+  return margin_ + (kOffsetCells + kGapAfterOffset + kBytesPerRow * kCellsPerHexByte +
+                    kGapAfterHex + column) *
                        cellWidth_;
 }
 
-int EditorLayout::ContentWidth() const { return CharX(BYTES_PER_ROW) + margin_; }
+int EditorLayout::ContentWidth() const { return CharX(kBytesPerRow) + margin_; }
 
 int EditorLayout::RowY(std::size_t row, std::size_t firstRow) const {
   return int((std::ptrdiff_t(row) - std::ptrdiff_t(firstRow)) * rowHeight_);
@@ -37,15 +37,15 @@ EditorHit EditorLayout::HitTest(int x, int y, std::size_t firstRow, std::size_t 
   const std::size_t row = firstRow + std::size_t(std::max(0, y) / rowHeight_);
   EditorHit hit{0, 0, EditorArea::Hex};
   int column = 0;
-  if (x >= CharX(0) - (GAP_AFTER_HEX * cellWidth_) / 2) {
+  if (x >= CharX(0) - (kGapAfterHex * cellWidth_) / 2) {
     hit.area = EditorArea::Characters;
-    column = std::clamp((x - CharX(0)) / cellWidth_, 0, BYTES_PER_ROW - 1);
+    column = std::clamp((x - CharX(0)) / cellWidth_, 0, kBytesPerRow - 1);
   } else {
     const int cell = std::max(0, (x - HexX(0)) / cellWidth_);
-    column = std::min(cell / CELLS_PER_HEX_BYTE, BYTES_PER_ROW - 1);
-    hit.nibble = std::min(cell % CELLS_PER_HEX_BYTE, 1);
+    column = std::min(cell / kCellsPerHexByte, kBytesPerRow - 1);
+    hit.nibble = std::min(cell % kCellsPerHexByte, 1);
   }
-  hit.position = row * BYTES_PER_ROW + std::size_t(column);
+  hit.position = row * kBytesPerRow + std::size_t(column);
   if (hit.position >= size) {
     hit.position = size;
     hit.nibble = 0;

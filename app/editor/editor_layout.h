@@ -21,11 +21,11 @@ struct EditorHit {
 
 class EditorLayout {
  public:
-  static constexpr int BYTES_PER_ROW = 16;
-  static constexpr int OFFSET_CELLS = 8;
-  static constexpr int GAP_AFTER_OFFSET = 2;
-  static constexpr int CELLS_PER_HEX_BYTE = 3;
-  static constexpr int GAP_AFTER_HEX = 1;
+  static constexpr int kBytesPerRow = 16;
+  static constexpr int kOffsetCells = 8;
+  static constexpr int kGapAfterOffset = 2;
+  static constexpr int kCellsPerHexByte = 3;
+  static constexpr int kGapAfterHex = 1;
 
   EditorLayout(int cellWidth, int rowHeight, int margin = 3);
 
@@ -34,9 +34,9 @@ class EditorLayout {
   int Margin() const { return margin_; }
 
   // Rows needed for a buffer of `size` bytes (one more than its full rows).
-  static std::size_t RowCount(std::size_t size) { return size / BYTES_PER_ROW + 1; }
-  static std::size_t RowOf(std::size_t position) { return position / BYTES_PER_ROW; }
-  static int ColumnOf(std::size_t position) { return int(position % BYTES_PER_ROW); }
+  static std::size_t RowCount(std::size_t size) { return size / kBytesPerRow + 1; }
+  static std::size_t RowOf(std::size_t position) { return position / kBytesPerRow; }
+  static int ColumnOf(std::size_t position) { return int(position % kBytesPerRow); }
 
   // Rows that fit into a viewport of `height` pixels, at least one.
   int VisibleRows(int height) const;

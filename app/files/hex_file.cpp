@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr std::size_t READ_CHUNK = 1u << 20;  // bytes read from the file per call
+constexpr std::size_t kReadChunk = 1u << 20;  // bytes read from the file per call
 
 // Digit values by character, 0xFF for characters that are not hexadecimal
 // digits; the same verdicts as HexDigitValue, one lookup per character.
@@ -26,13 +26,13 @@ constexpr std::array<std::uint8_t, 256> MakeDigitTable() {
   }
   return table;
 }
-constexpr std::array<std::uint8_t, 256> DIGIT_VALUE = MakeDigitTable();
+constexpr std::array<std::uint8_t, 256> kDigitValue = MakeDigitTable();
 
 // One byte field at `at`, two digits, high digit first; the caller has
 // checked that both characters lie within the line.
 inline bool DecodeHexByte(const char* at, std::uint8_t& byte) {
-  const std::uint8_t high = DIGIT_VALUE[static_cast<std::uint8_t>(at[0])];
-  const std::uint8_t low = DIGIT_VALUE[static_cast<std::uint8_t>(at[1])];
+  const std::uint8_t high = kDigitValue[static_cast<std::uint8_t>(at[0])];
+  const std::uint8_t low = kDigitValue[static_cast<std::uint8_t>(at[1])];
   if ((high | low) & 0xF0) return false;
   byte = static_cast<std::uint8_t>(high << 4 | low);
   return true;
@@ -64,7 +64,7 @@ struct HexLoad {
       return false;
     }
     switch (record.recordType) {
-      case HEX_RECORD_DATA: {
+      case kHexRecordData: {
         const std::uint64_t address = std::uint64_t{base} + record.address;
         const std::uint64_t end = address + record.byteCount;
         if (end > 0x100000000ull) {
@@ -72,12 +72,12 @@ struct HexLoad {
           message = "File format error!";
           return false;
         }
-        if (end > HEX_IMAGE_MAX_SIZE) {
+        if (end > kHexImageMaxSize) {
           char text[160];
           std::snprintf(
               text, sizeof text,
               "HEX image too large: data at 0x%08llX, at most %u bytes (16 MiB) can be loaded!",
-              static_cast<unsigned long long>(address), HEX_IMAGE_MAX_SIZE);
+              static_cast<unsigned long long>(address), kHexImageMaxSize);
           message = text;
           return false;
         }
@@ -86,13 +86,13 @@ struct HexLoad {
         if (end > highestEnd) highestEnd = end;
         return true;
       }
-      case HEX_RECORD_END:
+      case kHexRecordEnd:
         ended = true;
         return true;
-      case HEX_RECORD_SEGMENT:
+      case kHexRecordSegment:
         base = record.address * 16u;
         return true;
-      case HEX_RECORD_LINEAR:
+      case kHexRecordLinear:
         base = record.address * 65536u;
         return true;
       default:
@@ -116,8 +116,8 @@ bool ParseHexLine(std::string_view line, THexRecord& record) {
   std::uint8_t sum = static_cast<std::uint8_t>(count + offsetHigh + offsetLow + type);
   std::size_t checksumPos = 0;
   switch (type) {
-    case HEX_RECORD_DATA: {
-      if (count > HEX_RECORD_MAX_DATA) return false;
+    case kHexRecordData: {
+      if (count > kHexRecordMaxData) return false;
       // Data and checksum must lie within the line; checked once here.
       if (line.size() < 9 + 2 * std::size_t{count} + 2) return false;
       const char* digits = line.data() + 9;
@@ -132,13 +132,13 @@ bool ParseHexLine(std::string_view line, THexRecord& record) {
       checksumPos = 9 + 2 * std::size_t{count};
       break;
     }
-    case HEX_RECORD_END:
+    case kHexRecordEnd:
       // Data digits of a non-empty end record are skipped, not summed.
       record.byteCount = count;
       checksumPos = 9 + 2 * std::size_t{count};
       break;
-    case HEX_RECORD_SEGMENT:
-    case HEX_RECORD_LINEAR: {
+    case kHexRecordSegment:
+    case kHexRecordLinear: {
       std::uint8_t high = 0;
       std::uint8_t low = 0;
       if (!ReadHexByte(line, 9, high) || !ReadHexByte(line, 11, low)) return false;
@@ -180,13 +180,13 @@ bool LoadHexFile(const std::string& fileName, HexRecordList& records, HexImage& 
   ClearHexRecords(records);
   // Every record takes at least 11 characters of the file; the room is
   // bounded, since a large file may well be refused at its first line.
-  records.Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size / 11, HEX_IMAGE_MAX_SIZE)));
+  records.Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size / 11, kHexImageMaxSize)));
 
   HexLoad load(records);
   // A small file needs no full chunk; one byte more than its size sees the
   // end of the file in the first read.
   const std::size_t chunkSize =
-      static_cast<std::size_t>(std::min<std::uint64_t>(READ_CHUNK, size + 1));
+      static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, size + 1));
   const std::unique_ptr<char[]> chunk(new char[chunkSize]);
   std::string carry;  // the start of a line cut by the end of a chunk
   bool failed = false;
@@ -213,7 +213,7 @@ bool LoadHexFile(const std::string& fileName, HexRecordList& records, HexImage& 
       const char* cr = static_cast<const char*>(std::memchr(from, '\r', untilLf));
       const std::size_t stop =
           pos + (cr != nullptr ? static_cast<std::size_t>(cr - from) : untilLf);
-      if (carry.size() + (stop - pos) > HEX_LINE_MAX_LENGTH) {
+      if (carry.size() + (stop - pos) > kHexLineMaxLength) {
         load.message = "File format error!";
         failed = true;
         break;

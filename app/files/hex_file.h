@@ -33,7 +33,7 @@ void ClearHexRecords(HexRecordList& records);
 // true, gives `image`, the HEX image from address 0. Only a regular file is
 // read, and the open never waits. On false `image` is untouched and `message`
 // holds the text to show: "<name> no exist!", "File format error!" (also for
-// a line longer than HEX_LINE_MAX_LENGTH), or why the file or the image is
+// a line longer than kHexLineMaxLength), or why the file or the image is
 // refused or the file unreadable.
 // The records parsed before a failure stay in `records` until the next load.
 bool LoadHexFile(const std::string& fileName, HexRecordList& records, HexImage& image,

@@ -14,7 +14,7 @@ void HexRecordList::Append(const THexRecord& record) {
   if (addresses_.empty() && !inPlace_) {
     inPlace_ = std::make_shared<std::vector<std::uint8_t>>();
     // Address space only: pages are used as the image grows into them.
-    inPlace_->reserve(HEX_IMAGE_MAX_SIZE);
+    inPlace_->reserve(kHexImageMaxSize);
   }
   if (inPlace_ && address < inPlace_->size()) MoveIntoStore();
 
@@ -51,7 +51,7 @@ THexRecord HexRecordList::At(std::size_t index) const {
       inPlace_ ? inPlace_->data() + record.address : bytes_.data() + offsets_[index];
   // A record may hold no bytes, and an empty store has no data pointer.
   if (record.byteCount > 0) std::memcpy(record.dataBytes, data, record.byteCount);
-  record.recordType = HEX_RECORD_DATA;
+  record.recordType = kHexRecordData;
   return record;
 }
 

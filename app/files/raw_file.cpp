@@ -149,11 +149,11 @@ RawReadResult ReadRawFile(const std::string& fileName, std::vector<std::uint8_t>
     case LoadOpen::NotRegular:
       return RawReadResult::Failed;
   }
-  if (length > RAW_FILE_MAX_SIZE) {
+  if (length > kRawFileMaxSize) {
     ::close(fd);
     reason = "Cannot load " + fileName + ": " + std::to_string(length) + " bytes, at most " +
-             std::to_string(RAW_FILE_MAX_SIZE) + " bytes (" +
-             std::to_string(RAW_FILE_MAX_SIZE >> 20) + " MiB) can be loaded!";
+             std::to_string(kRawFileMaxSize) + " bytes (" + std::to_string(kRawFileMaxSize >> 20) +
+             " MiB) can be loaded!";
     return RawReadResult::Failed;
   }
   std::vector<std::uint8_t> bytes;

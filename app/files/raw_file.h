@@ -10,7 +10,7 @@
 
 // Largest raw file a load reads: the same bound as a HEX image, the largest
 // image the pages can write.
-inline constexpr std::uint32_t RAW_FILE_MAX_SIZE = HEX_IMAGE_MAX_SIZE;
+inline constexpr std::uint32_t kRawFileMaxSize = kHexImageMaxSize;
 
 // How a whole-file write ended.
 struct FileWriteResult {
@@ -40,7 +40,7 @@ enum class RawReadResult {
   Failed,      // refused or not read whole; `reason` names the file and why
 };
 
-// Reads the whole file. Only a regular file of at most RAW_FILE_MAX_SIZE
+// Reads the whole file. Only a regular file of at most kRawFileMaxSize
 // bytes is read: anything else is refused before a byte is read, and the
 // open never waits. On anything but Read `data` is untouched.
 RawReadResult ReadRawFile(const std::string& fileName, std::vector<std::uint8_t>& data,

@@ -18,13 +18,13 @@ using Clock = std::chrono::steady_clock;
 
 // Once a wait has lasted this long (an erase, not a page program), the polls
 // come one per pause rather than back to back.
-constexpr std::chrono::milliseconds POLL_PAUSE{1};
+constexpr std::chrono::milliseconds kPollPause{1};
 
-constexpr std::uint32_t MAX_ADDRESS_BYTES = 3;
-constexpr std::uint8_t HEADER_SIZE = 4;  // opcode and three address bytes
+constexpr std::uint32_t kMaxAddressBytes = 3;
+constexpr std::uint8_t kHeaderSize = 4;  // opcode and three address bytes
 
 // Opcode and the address's low 24 bits, high byte first.
-std::array<std::uint8_t, HEADER_SIZE> Header(std::uint8_t opcode, std::uint32_t address) {
+std::array<std::uint8_t, kHeaderSize> Header(std::uint8_t opcode, std::uint32_t address) {
   return {opcode, static_cast<std::uint8_t>(address >> 16), static_cast<std::uint8_t>(address >> 8),
           static_cast<std::uint8_t>(address)};
 }
@@ -55,7 +55,7 @@ FlashProgrammer::FlashProgrammer(std::uint8_t deviceIndex, const TFlashConfig& c
 
 void FlashProgrammer::ReadToEditor(std::uint32_t addressBytes, std::uint32_t address,
                                    std::uint32_t length, TTessarel& readEditor) {
-  if (addressBytes > MAX_ADDRESS_BYTES) {
+  if (addressBytes > kMaxAddressBytes) {
     Report(QStringLiteral("The address exceeds the MAX size!"));
     return;
   }
@@ -77,7 +77,7 @@ void FlashProgrammer::ReadToEditor(std::uint32_t addressBytes, std::uint32_t add
 
 void FlashProgrammer::WriteFromEditor(std::uint32_t addressBytes, std::uint32_t address,
                                       TTessarel& writeEditor) {
-  if (addressBytes > MAX_ADDRESS_BYTES) {
+  if (addressBytes > kMaxAddressBytes) {
     Report(QStringLiteral("The address exceeds the MAX size!"));
     return;
   }
@@ -193,7 +193,7 @@ FlashProgrammer::Readiness FlashProgrammer::AwaitReady(bool strict) {
       Report(QStringLiteral("Timeout waiting for the flash to be ready!"));
       return Readiness::kTimedOut;
     }
-    if (waited >= POLL_PAUSE) std::this_thread::sleep_for(POLL_PAUSE);
+    if (waited >= kPollPause) std::this_thread::sleep_for(kPollPause);
   }
 }
 
@@ -203,15 +203,15 @@ bool FlashProgrammer::AdapterGone() const {
 }
 
 bool FlashProgrammer::ReadBlock(std::uint32_t address, std::uint32_t length, std::uint8_t* out) {
-  const std::array<std::uint8_t, HEADER_SIZE> header = Header(config_.cmdRead, address);
-  return TAQIO_SPIRead(deviceIndex_, header.data(), HEADER_SIZE, out,
+  const std::array<std::uint8_t, kHeaderSize> header = Header(config_.cmdRead, address);
+  return TAQIO_SPIRead(deviceIndex_, header.data(), kHeaderSize, out,
                        static_cast<std::uint16_t>(length));
 }
 
 bool FlashProgrammer::PageProgram(std::uint32_t address, const std::uint8_t* data,
                                   std::uint32_t length) {
-  const std::array<std::uint8_t, HEADER_SIZE> header = Header(config_.cmdPageProgram, address);
-  return TAQIO_SPIWrite(deviceIndex_, header.data(), HEADER_SIZE, data,
+  const std::array<std::uint8_t, kHeaderSize> header = Header(config_.cmdPageProgram, address);
+  return TAQIO_SPIWrite(deviceIndex_, header.data(), kHeaderSize, data,
                         static_cast<std::uint16_t>(length));
 }
 

@@ -29,14 +29,14 @@ inline constexpr std::uint32_t FLASH_BLOCK_SIZE = 4096;
 // The longest any one wait for the chip may last. 24-bit addresses reach
 // 16 MiB, and parts of that size allow up to about 200 s for a chip erase;
 // the bound leaves a margin above that.
-inline constexpr std::chrono::milliseconds FLASH_READY_BOUND{240'000};
+inline constexpr std::chrono::milliseconds kFlashReadyBound{240'000};
 
 class FlashProgrammer {
  public:
   // `config` is copied; `seams` shows the messages. `readyBound` limits each
   // wait for the chip, measured on the steady clock.
   FlashProgrammer(std::uint8_t deviceIndex, const TFlashConfig& config, UiSeams& seams,
-                  std::chrono::milliseconds readyBound = FLASH_READY_BOUND);
+                  std::chrono::milliseconds readyBound = kFlashReadyBound);
 
   // "Do read" with "Flash": `addressBytes` command bytes that read as
   // `address`; reads `length` (> 0) bytes and appends them to `readEditor`,

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int ADC_CHANNELS = 4;
+constexpr int kAdcChannels = 4;
 
 // The controls of one ADC channel: its enable box and its two input lists.
 struct AdcChannelControls {
@@ -22,7 +22,7 @@ struct AdcChannelControls {
   TComboBox* negative;
 };
 
-std::array<AdcChannelControls, ADC_CHANNELS> AdcChannels(const TMainForm& form) {
+std::array<AdcChannelControls, kAdcChannels> AdcChannels(const TMainForm& form) {
   return {{{form.CheckBox3, form.ComboBox5, form.ComboBox18},
            {form.CheckBox4, form.ComboBox6, form.ComboBox19},
            {form.CheckBox5, form.ComboBox7, form.ComboBox20},
@@ -46,7 +46,7 @@ std::uint8_t AdcSelector(int positiveIndex, int negativeIndex) {
 void TMainForm::FillAdcControls() {
   const AdcBlock* adc = adcSettings->Adc();
   const auto channels = AdcChannels(*this);
-  for (int n = 0; n < ADC_CHANNELS; ++n) {
+  for (int n = 0; n < kAdcChannels; ++n) {
     channels[n].enabled->setChecked((adc->channelMask >> n) & 1);
     channels[n].positive->SetItemIndex(adc->inputs[n] >> 4);
     channels[n].negative->SetItemIndex(adc->inputs[n] & 0x0F);
@@ -77,7 +77,7 @@ void TMainForm::FillGpioControls() {
 void TMainForm::ReadAdcSamples() {
   // The stored mask, not the boxes: the samples belong to the configuration the adapter holds.
   const int count = std::popcount(static_cast<unsigned>(adcSettings->Adc()->channelMask & 0x0F));
-  std::uint16_t samples[ADC_CHANNELS] = {};
+  std::uint16_t samples[kAdcChannels] = {};
   const bool read = TAQIO_ADCRead(deviceIndex, samples, static_cast<std::uint16_t>(count));
   Memo1->appendPlainText(
       AdcSampleLine(read ? std::span<const std::uint16_t>(samples, std::size_t(count))
@@ -89,8 +89,8 @@ void TMainForm::ReadAdcSamples() {
 void TMainForm::Button39Click() {
   const auto channels = AdcChannels(*this);
   std::uint8_t mask = 0;
-  std::uint8_t inputs[ADC_CHANNELS];
-  for (int n = 0; n < ADC_CHANNELS; ++n) {
+  std::uint8_t inputs[kAdcChannels];
+  for (int n = 0; n < kAdcChannels; ++n) {
     if (channels[n].enabled->isChecked()) mask |= std::uint8_t(1u << n);
     inputs[n] = AdcSelector(channels[n].positive->ItemIndex(), channels[n].negative->ItemIndex());
   }

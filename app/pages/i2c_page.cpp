@@ -146,9 +146,9 @@ void TMainForm::Button3Click() {
   }
   const std::uint8_t slave = i2cSettings->config0;
   // The library is never handed a null data pointer, even for no bytes.
-  static const std::uint8_t noData = 0;
-  const std::uint8_t* data = size > 0 ? Tessarel2->GetBuf() : &noData;
-  const std::uint8_t* cmd = command.bytes.empty() ? &noData : command.bytes.data();
+  static const std::uint8_t kNoData = 0;
+  const std::uint8_t* data = size > 0 ? Tessarel2->GetBuf() : &kNoData;
+  const std::uint8_t* cmd = command.bytes.empty() ? &kNoData : command.bytes.data();
 
   if (eeprom) {
     if (size == 0) {

@@ -31,9 +31,9 @@
 
 namespace {
 
-constexpr std::size_t I2C_PAGE = 0;
-constexpr std::size_t SPI_PAGE = 1;
-constexpr std::size_t ADC_PAGE = 2;
+constexpr std::size_t kI2cPage = 0;
+constexpr std::size_t kSpiPage = 1;
+constexpr std::size_t kAdcPage = 2;
 
 // What each mode enables on the page; the GPIO page has neither action
 // radios nor data buttons, and its button serves manual mode too.
@@ -192,11 +192,11 @@ void TMainForm::StartOrStop(const OperationPage& page) {
   page.record->running ? StopOperation(page) : StartOperation(page);
 }
 
-void TMainForm::Button10Click() { StartOrStop(operationPages_[I2C_PAGE]); }
-void TMainForm::Button11Click() { StartOrStop(operationPages_[SPI_PAGE]); }
+void TMainForm::Button10Click() { StartOrStop(operationPages_[kI2cPage]); }
+void TMainForm::Button11Click() { StartOrStop(operationPages_[kSpiPage]); }
 
 void TMainForm::Button33Click() {
-  const OperationPage& page = operationPages_[ADC_PAGE];
+  const OperationPage& page = operationPages_[kAdcPage];
   if (page.record->running) {
     StopOperation(page);
     return;

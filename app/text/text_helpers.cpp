@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::size_t DIGIT_AREA = 100;  // the 8-bit area a digit box is read into
+constexpr std::size_t kDigitArea = 100;  // the 8-bit area a digit box is read into
 
 }  // namespace
 
@@ -66,7 +66,7 @@ std::int32_t DecimalBoxValue(const char* text) {
 }
 
 std::int32_t BoxValue(const QLineEdit* box) {
-  char text[DIGIT_AREA];
+  char text[kDigitArea];
   TextToAnsi(box->text(), text, sizeof text);
   return DecimalBoxValue(text);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Readers of the pages' text boxes: hexadecimal command and address boxes,
-// and decimal digit boxes.
+// Readers of the text boxes: hexadecimal command, address and opcode boxes,
+// and decimal digit boxes; the hexadecimal digits they all share.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +18,9 @@ std::uint32_t HexToBytes(const char* text, std::uint32_t length, std::uint8_t* o
 // Reads `count` bytes big-endian into 32 bits; with more than four bytes only
 // the last four remain.
 std::uint32_t BytesToUInt(const std::uint8_t* bytes, std::uint32_t count);
+
+// The hexadecimal digits by value, upper case.
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // The value of a hexadecimal digit ('0'-'9', 'a'-'f', 'A'-'F'), or -1 for
 // any other character; every reader of hexadecimal text decides with it.

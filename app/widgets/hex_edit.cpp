@@ -25,7 +25,7 @@ bool IsControlCharacter(char16_t character) { return character < 0x20 || charact
 char16_t FilterHexKey(char16_t character) {
   if (character < 0x20) return character;
   const int value = HexDigitValue(character);
-  return value < 0 ? char16_t{0} : static_cast<char16_t>(u"0123456789ABCDEF"[value]);
+  return value < 0 ? char16_t{0} : static_cast<char16_t>(kHexDigits[value]);
 }
 
 THexEdit::THexEdit(QWidget* owner) : QLineEdit(owner) {}

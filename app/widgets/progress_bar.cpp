@@ -3,12 +3,12 @@
 #include <algorithm>
 
 namespace {
-constexpr int DEFAULT_MAX = 100;
+constexpr int kDefaultMax = 100;
 }  // namespace
 
 TProgressBar::TProgressBar(QWidget* owner) : QProgressBar(owner) {
   setTextVisible(false);
-  setRange(0, DEFAULT_MAX);
+  setRange(0, kDefaultMax);
   setValue(0);
 }
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 namespace {
-constexpr int FIRST_REPEAT_MS = 400;
-constexpr int REPEAT_MS = 60;
+constexpr int kFirstRepeatMs = 400;
+constexpr int kRepeatMs = 60;
 }  // namespace
 
 TUpDown::TUpDown(QWidget* owner) : QWidget(owner) {
@@ -25,7 +25,7 @@ void TUpDown::Step(bool up) {
 }
 
 void TUpDown::Repeat() {
-  repeat_.setInterval(REPEAT_MS);
+  repeat_.setInterval(kRepeatMs);
   if (pressed_ != 0) Step(pressed_ > 0);
 }
 
@@ -52,7 +52,7 @@ void TUpDown::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   pressed_ = event->position().y() < height() / 2.0 ? 1 : -1;
   Step(pressed_ > 0);
-  repeat_.start(FIRST_REPEAT_MS);
+  repeat_.start(kFirstRepeatMs);
 }
 
 void TUpDown::mouseReleaseEvent(QMouseEvent* event) {

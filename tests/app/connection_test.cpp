@@ -16,8 +16,8 @@ namespace {
 using plovixsim::FrameKind;
 using plovixsim::FrameRecord;
 
-const char* const AD_SERIAL = "PLOVIXAD01";
-const char* const PLAIN_SERIAL = "PLOVIX0001";
+const char* const kAdSerial = "PLOVIXAD01";
+const char* const kPlainSerial = "PLOVIX0001";
 
 std::vector<std::pair<int, int>> ModuleAndSub(const std::vector<FrameRecord>& frames) {
   std::vector<std::pair<int, int>> pairs;
@@ -73,10 +73,10 @@ class ConnectionTest : public ConnectedFormTest {
 };
 
 TEST_F(ConnectionTest, ClosingWithNoDeviceOpenMakesNoAdapterCall) {
-  PlugAndWait(AD_SERIAL);
+  PlugAndWait(kAdSerial);
   form->close();
-  EXPECT_TRUE(sim.Frames(AD_SERIAL).empty());
-  EXPECT_TRUE(Closed(AD_SERIAL));
+  EXPECT_TRUE(sim.Frames(kAdSerial).empty());
+  EXPECT_TRUE(Closed(kAdSerial));
 }
 
 TEST_F(ConnectionTest, ConnectWithoutAdapterShowsTheMessageAndChangesNothing) {
@@ -89,7 +89,7 @@ TEST_F(ConnectionTest, ConnectWithoutAdapterShowsTheMessageAndChangesNothing) {
 }
 
 TEST_F(ConnectionTest, AdAdapterInNormalModeIsReadIntoTheRecordsAndShown) {
-  PlugAndWait(AD_SERIAL);
+  PlugAndWait(kAdSerial);
   // Settings other than the adapter's defaults, so that the records show they were read.
   {
     const std::uint8_t index = TAQIO_OpenDevice();
@@ -103,20 +103,20 @@ TEST_F(ConnectionTest, AdAdapterInNormalModeIsReadIntoTheRecordsAndShown) {
     EXPECT_TRUE(TAQIO_SetPWMConfig(index, 5, 3, duty));
     EXPECT_TRUE(TAQIO_SetADCConfig(index, 0x01, inputs));
     TAQIO_CloseDevice(index);
-    sim.ClearFrames(AD_SERIAL);
+    sim.ClearFrames(kAdSerial);
   }
   Connect();
   const std::uint8_t index = form->deviceIndex;
   EXPECT_TRUE(seams.messages.isEmpty());
   EXPECT_EQ(form->windowTitle(),
-            QStringLiteral("Plovix%1::<%2>").arg(index).arg(QLatin1String(AD_SERIAL)));
+            QStringLiteral("Plovix%1::<%2>").arg(index).arg(QLatin1String(kAdSerial)));
   EXPECT_EQ(form->Button41->text(), QStringLiteral("Disconnect"));
   EXPECT_EQ(form->workMode, WORK_MODE_NORMAL);
   EXPECT_TRUE(form->adVariant);
   ExpectSheets(true, true, true);
 
   // The queries went out in the order the connection makes them.
-  const auto pairs = ModuleAndSub(sim.Frames(AD_SERIAL));
+  const auto pairs = ModuleAndSub(sim.Frames(kAdSerial));
   const std::vector<std::pair<int, int>> queries = {
       {MOD_I2C, SUB_GET_CONFIG}, {MOD_SPI, SUB_GET_CONFIG}, {MOD_TRIG, SUB_GET_CONFIG},
       {MOD_PWM, SUB_GET_CONFIG}, {MOD_ADC, SUB_GET_CONFIG}, {MOD_GPIO, SUB_GET_CONFIG},
@@ -173,16 +173,16 @@ TEST_F(ConnectionTest, AdAdapterInNormalModeIsReadIntoTheRecordsAndShown) {
 }
 
 TEST_F(ConnectionTest, AdapterWithoutAdReadsOnlyI2cAndSpiAndLeavesGpioDisabled) {
-  PlugAndWait(PLAIN_SERIAL);
+  PlugAndWait(kPlainSerial);
   form->gpioSettings->config0 = 0xA5;
   form->trigSettings->config1 = 1;
   Connect();
   EXPECT_FALSE(form->adVariant);
   EXPECT_EQ(
       form->windowTitle(),
-      QStringLiteral("Plovix%1::<%2>").arg(form->deviceIndex).arg(QLatin1String(PLAIN_SERIAL)));
+      QStringLiteral("Plovix%1::<%2>").arg(form->deviceIndex).arg(QLatin1String(kPlainSerial)));
   ExpectSheets(true, true, false);
-  const auto frames = sim.Frames(PLAIN_SERIAL);
+  const auto frames = sim.Frames(kPlainSerial);
   EXPECT_TRUE(HasFrame(frames, MOD_I2C, SUB_GET_CONFIG));
   EXPECT_TRUE(HasFrame(frames, MOD_SPI, SUB_GET_CONFIG));
   for (int module : {MOD_TRIG, MOD_PWM, MOD_ADC, MOD_GPIO})
@@ -192,36 +192,36 @@ TEST_F(ConnectionTest, AdapterWithoutAdReadsOnlyI2cAndSpiAndLeavesGpioDisabled) 
 }
 
 TEST_F(ConnectionTest, AdapterInUpgradeModeLeavesEverySheetDisabledAndIsNotQueried) {
-  PlugAndWait(AD_SERIAL, true);
+  PlugAndWait(kAdSerial, true);
   form->PageControl1->setCurrentWidget(form->SPI);
   form->Edit21->setText(QStringLiteral("typed"));
   Connect();
   EXPECT_EQ(form->workMode, WORK_MODE_UPGRADE);
   EXPECT_EQ(form->Button41->text(), QStringLiteral("Disconnect"));
   EXPECT_EQ(form->windowTitle(),
-            QStringLiteral("Plovix%1::<%2>").arg(form->deviceIndex).arg(QLatin1String(AD_SERIAL)));
+            QStringLiteral("Plovix%1::<%2>").arg(form->deviceIndex).arg(QLatin1String(kAdSerial)));
   ExpectSheets(false, false, false);
-  const auto frames = sim.Frames(AD_SERIAL);
+  const auto frames = sim.Frames(kAdSerial);
   for (int module : {MOD_I2C, MOD_SPI, MOD_TRIG, MOD_PWM, MOD_ADC, MOD_GPIO})
     EXPECT_FALSE(HasModule(frames, module)) << std::hex << module;
   EXPECT_EQ(form->Edit21->text(), QStringLiteral("typed"));  // no refresh
   // Disconnect closes it; no disarm, for the adapter is not in normal mode.
-  sim.ClearFrames(AD_SERIAL);
+  sim.ClearFrames(kAdSerial);
   form->Button41->click();
-  EXPECT_FALSE(HasModule(sim.Frames(AD_SERIAL), MOD_TRIG));
-  EXPECT_TRUE(Closed(AD_SERIAL));
+  EXPECT_FALSE(HasModule(sim.Frames(kAdSerial), MOD_TRIG));
+  EXPECT_TRUE(Closed(kAdSerial));
 }
 
 TEST_F(ConnectionTest, DisconnectDisarmsAnAdAdapterStopsOperationsAndDisablesTheSheets) {
-  PlugAndWait(AD_SERIAL);
+  PlugAndWait(kAdSerial);
   Connect();
   PretendOperationsRun();
   form->GroupBox2->setEnabled(false);
   form->GroupBox30->setEnabled(false);
-  sim.ClearFrames(AD_SERIAL);
+  sim.ClearFrames(kAdSerial);
   form->Button41->click();
-  EXPECT_TRUE(Received(AD_SERIAL, MOD_TRIG, SUB_STOP));
-  EXPECT_TRUE(Closed(AD_SERIAL));
+  EXPECT_TRUE(Received(kAdSerial, MOD_TRIG, SUB_STOP));
+  EXPECT_TRUE(Closed(kAdSerial));
   EXPECT_EQ(form->deviceIndex, NO_DEVICE);
   EXPECT_EQ(form->workMode, 0);
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Plovix? "));
@@ -233,20 +233,20 @@ TEST_F(ConnectionTest, DisconnectDisarmsAnAdAdapterStopsOperationsAndDisablesThe
 }
 
 TEST_F(ConnectionTest, DisconnectSendsNoDisarmToAnAdapterWithoutAd) {
-  PlugAndWait(PLAIN_SERIAL);
+  PlugAndWait(kPlainSerial);
   Connect();
-  sim.ClearFrames(PLAIN_SERIAL);
+  sim.ClearFrames(kPlainSerial);
   form->Button41->click();
-  EXPECT_FALSE(HasModule(sim.Frames(PLAIN_SERIAL), MOD_TRIG));
-  EXPECT_TRUE(Closed(PLAIN_SERIAL));
+  EXPECT_FALSE(HasModule(sim.Frames(kPlainSerial), MOD_TRIG));
+  EXPECT_TRUE(Closed(kPlainSerial));
 }
 
 TEST_F(ConnectionTest, UnpluggingTheOpenAdapterTearsTheConnectionDown) {
-  PlugAndWait(AD_SERIAL);
+  PlugAndWait(kAdSerial);
   Connect();
   PretendOperationsRun();
   form->GroupBox13->setEnabled(false);
-  ASSERT_TRUE(sim.Unplug(AD_SERIAL));
+  ASSERT_TRUE(sim.Unplug(kAdSerial));
   ASSERT_TRUE(WaitFor([this] { return form->deviceIndex == NO_DEVICE; }));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Plovix?"));
   EXPECT_EQ(form->Button41->text(), QStringLiteral("Connect"));
@@ -258,19 +258,19 @@ TEST_F(ConnectionTest, UnpluggingTheOpenAdapterTearsTheConnectionDown) {
 }
 
 TEST_F(ConnectionTest, RemovalNoticeFromAnotherThreadClosesWithoutADisarm) {
-  PlugAndWait(AD_SERIAL);
+  PlugAndWait(kAdSerial);
   Connect();
-  sim.ClearFrames(AD_SERIAL);
+  sim.ClearFrames(kAdSerial);
   const std::uint8_t index = form->deviceIndex;
   std::thread([index] { PostUSBNotify(index, USB_REMOVED); }).join();
   ASSERT_TRUE(WaitFor([this] { return form->deviceIndex == NO_DEVICE; }));
-  EXPECT_FALSE(HasModule(sim.Frames(AD_SERIAL), MOD_TRIG));
-  EXPECT_TRUE(Closed(AD_SERIAL));
+  EXPECT_FALSE(HasModule(sim.Frames(kAdSerial), MOD_TRIG));
+  EXPECT_TRUE(Closed(kAdSerial));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Plovix?"));
 }
 
 TEST_F(ConnectionTest, AnotherAdapterArrivingWhileConnectedEnablesAllSheetsAndRefreshes) {
-  PlugAndWait(PLAIN_SERIAL);
+  PlugAndWait(kPlainSerial);
   form->PageControl1->setCurrentWidget(form->SPI);
   Connect();
   ExpectSheets(true, true, false);
@@ -297,7 +297,7 @@ TEST_F(ConnectionTest, AnotherAdapterArrivingWhileConnectedEnablesAllSheetsAndRe
 TEST_F(ConnectionTest, NoticesWhileDisconnectedLeaveTheSheetsDisabled) {
   form->PageControl1->setCurrentWidget(form->SPI);
   form->Edit21->setText(QStringLiteral("typed"));
-  sim.Plug(AD_SERIAL);
+  sim.Plug(kAdSerial);
   ASSERT_TRUE(WaitFor([this] { return spy.usbNotices > 0; }));
   QCoreApplication::processEvents();
   ExpectSheets(false, false, false);
@@ -305,7 +305,7 @@ TEST_F(ConnectionTest, NoticesWhileDisconnectedLeaveTheSheetsDisabled) {
 }
 
 TEST_F(ConnectionTest, TriggerEventsOfTheOpenAdapterReachTheWindow) {
-  PlugAndWait(AD_SERIAL);
+  PlugAndWait(kAdSerial);
   Connect();
   // An event that comes before the trigger thread's wait is pending is not
   // delivered, so arm and fire until one gets through.
@@ -313,15 +313,15 @@ TEST_F(ConnectionTest, TriggerEventsOfTheOpenAdapterReachTheWindow) {
   EXPECT_TRUE(WaitFor([&] {
     if (spy.trigNotices > 0) return true;
     TAQIO_WaitForTrig(index);
-    sim.Firmware(AD_SERIAL).InjectTriggerEdge(TRIG_EDGE_RISING);
+    sim.Firmware(kAdSerial).InjectTriggerEdge(TRIG_EDGE_RISING);
     return false;
   }));
 }
 
 TEST_F(ConnectionTest, TriggerNoticesForAnotherIndexOrOfAnUnknownCodeChangeNothing) {
-  PlugAndWait(AD_SERIAL);
+  PlugAndWait(kAdSerial);
   Connect();
-  sim.ClearFrames(AD_SERIAL);
+  sim.ClearFrames(kAdSerial);
   const std::uint8_t index = form->deviceIndex;
   std::thread([index] {
     PostTrigNotify(std::uint8_t(index + 1), TRIG_EVENT_TRIGGERED);
@@ -330,7 +330,7 @@ TEST_F(ConnectionTest, TriggerNoticesForAnotherIndexOrOfAnUnknownCodeChangeNothi
   }).join();
   ASSERT_TRUE(WaitFor([this] { return spy.trigNotices == 3; }));
   QCoreApplication::processEvents();
-  EXPECT_TRUE(sim.Frames(AD_SERIAL).empty());
+  EXPECT_TRUE(sim.Frames(kAdSerial).empty());
   EXPECT_EQ(form->Tessarel3->GetBufSize(), 0u);
   EXPECT_TRUE(seams.messages.isEmpty());
 }
@@ -340,7 +340,7 @@ TEST_F(ConnectionTest, ClosingTheWindowWithADeviceOpenDisarmsThenCloses) {
     const char* serial;
     bool upgrade;
   };
-  const Case cases[] = {{AD_SERIAL, false}, {PLAIN_SERIAL, false}, {"PLOVIXAD03", true}};
+  const Case cases[] = {{kAdSerial, false}, {kPlainSerial, false}, {"PLOVIXAD03", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.serial);
     PlugAndWait(c.serial, c.upgrade);
@@ -361,7 +361,7 @@ TEST_F(ConnectionTest, ChangingTheSheetRefreshesItOnlyWhileConnected) {
   form->PageControl1->setCurrentWidget(form->I2C);
   form->PageControl1->setCurrentWidget(form->SPI);
   EXPECT_EQ(form->Edit21->text(), QStringLiteral("typed"));
-  PlugAndWait(AD_SERIAL);
+  PlugAndWait(kAdSerial);
   Connect();
   form->Edit21->setText(QStringLiteral("typed"));
   form->PageControl1->setCurrentWidget(form->I2C);

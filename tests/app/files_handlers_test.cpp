@@ -25,7 +25,7 @@ void WriteFile(const QString& name, const std::string& bytes) {
   std::ofstream(QFile::encodeName(name).toStdString(), std::ios::binary) << bytes;
 }
 
-const std::vector<std::uint8_t> SAMPLE = {0x10, 0x20, 0x30};
+const std::vector<std::uint8_t> kSample = {0x10, 0x20, 0x30};
 
 }  // namespace
 
@@ -38,20 +38,20 @@ TEST_F(DataFileHandlers, SaveAddsBinUnlessTheNameHoldsIt) {
   };
   const Case cases[] = {
       {"dump", "dump.bin"}, {"dump.BIN", "dump.BIN.bin"}, {"x.bin.old", "x.bin.old"}};
-  Put(form->Tessarel1, SAMPLE);
+  Put(form->Tessarel1, kSample);
   for (const Case& c : cases) {
     seams.messages.clear();
     seams.answers.push_back(InWorkDir(c.chosen));
     form->Button5Click();
     EXPECT_EQ(seams.messages, QStringList{"OK"}) << c.chosen;
-    EXPECT_EQ(FileBytes(InWorkDir(c.written)), SAMPLE) << c.written;
+    EXPECT_EQ(FileBytes(InWorkDir(c.written)), kSample) << c.written;
   }
   EXPECT_FALSE(QFile::exists(InWorkDir("x.bin.old.bin")));
   EXPECT_FALSE(QFile::exists(InWorkDir("dump")));
 }
 
 TEST_F(DataFileHandlers, SaveUsesTheDialogAsTheFormLeftIt) {
-  Put(form->Tessarel2, SAMPLE);
+  Put(form->Tessarel2, kSample);
   seams.answers.push_back(InWorkDir("first"));
   form->Button18Click();
   ASSERT_EQ(seams.dialogs.size(), 1u);
@@ -72,7 +72,7 @@ TEST_F(DataFileHandlers, SaveOfAnEmptyEditorOrACancelledDialogDoesNothing) {
   EXPECT_TRUE(seams.dialogs.empty());
   EXPECT_TRUE(seams.messages.isEmpty());
 
-  Put(form->Tessarel1, SAMPLE);
+  Put(form->Tessarel1, kSample);
   seams.answers.push_back(std::nullopt);
   form->Button5Click();
   EXPECT_EQ(seams.dialogs.size(), 1u);
@@ -81,7 +81,7 @@ TEST_F(DataFileHandlers, SaveOfAnEmptyEditorOrACancelledDialogDoesNothing) {
 }
 
 TEST_F(DataFileHandlers, ASaveThatFailsNamesTheFileAndTheReason) {
-  Put(form->Tessarel1, SAMPLE);
+  Put(form->Tessarel1, kSample);
   const QString chosen = InWorkDir("missing-folder/dump");
   seams.answers.push_back(chosen);
   form->Button5Click();
@@ -89,12 +89,12 @@ TEST_F(DataFileHandlers, ASaveThatFailsNamesTheFileAndTheReason) {
   EXPECT_TRUE(seams.messages[0].contains(chosen + ".bin")) << qPrintable(seams.messages[0]);
   EXPECT_TRUE(seams.messages[0].contains("No such file or directory"))
       << qPrintable(seams.messages[0]);
-  EXPECT_EQ(Contents(form->Tessarel1), SAMPLE);
+  EXPECT_EQ(Contents(form->Tessarel1), kSample);
 }
 
 TEST_F(DataFileHandlers, ASaveWithNoRoomKeepsTheFileItWasToReplace) {
   WriteFile(InWorkDir("dump.bin"), "old bytes");
-  Put(form->Tessarel1, SAMPLE);
+  Put(form->Tessarel1, kSample);
   seams.answers.push_back(InWorkDir("dump"));
   {
     const FileSizeLimit noRoom(0);
@@ -104,12 +104,12 @@ TEST_F(DataFileHandlers, ASaveWithNoRoomKeepsTheFileItWasToReplace) {
             QStringList{"Cannot write file " + InWorkDir("dump.bin") + ": File too large"});
   const std::string old = "old bytes";
   EXPECT_EQ(FileBytes(InWorkDir("dump.bin")), std::vector<std::uint8_t>(old.begin(), old.end()));
-  EXPECT_EQ(Contents(form->Tessarel1), SAMPLE);
+  EXPECT_EQ(Contents(form->Tessarel1), kSample);
 }
 
 TEST_F(DataFileHandlers, HandlersActOnTheEditorsOfTheActiveSheet) {
   TTessarel* editors[] = {form->Tessarel1, form->Tessarel2, form->Tessarel3, form->Tessarel4};
-  for (TTessarel* editor : editors) Put(editor, SAMPLE);
+  for (TTessarel* editor : editors) Put(editor, kSample);
 
   form->PageControl1->setCurrentWidget(form->SPI);
   seams.answers.push_back(InWorkDir("spi-read"));
@@ -117,7 +117,7 @@ TEST_F(DataFileHandlers, HandlersActOnTheEditorsOfTheActiveSheet) {
   seams.answers.push_back(InWorkDir("spi-write"));
   Put(form->Tessarel4, {0x44});
   form->Button18Click();
-  EXPECT_EQ(FileBytes(InWorkDir("spi-read.bin")), SAMPLE);
+  EXPECT_EQ(FileBytes(InWorkDir("spi-read.bin")), kSample);
   EXPECT_EQ(FileBytes(InWorkDir("spi-write.bin")), std::vector<std::uint8_t>{0x44});
 
   form->Button2Click();
@@ -134,7 +134,7 @@ TEST_F(DataFileHandlers, HandlersActOnTheEditorsOfTheActiveSheet) {
   EXPECT_EQ(form->Tessarel2->GetBufSize(), 0u);
 
   // The GPIO sheet has no editors: nothing is asked, nothing changes.
-  Put(form->Tessarel1, SAMPLE);
+  Put(form->Tessarel1, kSample);
   form->PageControl1->setCurrentWidget(form->GPIO);
   const std::size_t asked = seams.dialogs.size();
   form->Button2Click();
@@ -211,18 +211,18 @@ TEST_F(DataFileHandlers, AFailedLoadLeavesTheWriteEditorUnchanged) {
     cases.push_back(
         {"/dev/zero", "Cannot load /dev/zero: a character device, not a regular file!"});
   }
-  Put(form->Tessarel2, SAMPLE);
+  Put(form->Tessarel2, kSample);
   for (const Case& c : cases) {
     seams.messages.clear();
     seams.answers.push_back(c.chosen);
     form->Button6Click();
     EXPECT_EQ(seams.messages, QStringList{c.message}) << qPrintable(c.chosen);
-    EXPECT_EQ(Contents(form->Tessarel2), SAMPLE) << qPrintable(c.chosen);
+    EXPECT_EQ(Contents(form->Tessarel2), kSample) << qPrintable(c.chosen);
   }
 
   seams.messages.clear();
   seams.answers.push_back(std::nullopt);
   form->Button6Click();
   EXPECT_TRUE(seams.messages.isEmpty());
-  EXPECT_EQ(Contents(form->Tessarel2), SAMPLE);
+  EXPECT_EQ(Contents(form->Tessarel2), kSample);
 }

@@ -115,7 +115,7 @@ TEST(LoadHexFile, KeepsDataRecordsInFileOrderWithAbsoluteAddresses) {
   EXPECT_EQ(record.byteCount, 2);
   EXPECT_EQ(record.dataBytes[0], 0xAA);
   EXPECT_EQ(record.dataBytes[1], 0xBB);
-  EXPECT_EQ(record.recordType, HEX_RECORD_DATA);
+  EXPECT_EQ(record.recordType, kHexRecordData);
 
   // A failed load keeps what it stored before the bad line; the next load
   // starts from an empty list.
@@ -225,7 +225,7 @@ TEST(LoadHexFile, BoundsTheImageTo16MiB) {
   const std::string last = Record(4, 0, {0x00, 0xFF}) + "\n" + Record(0, 0xFFFF, {0x5A}) + "\n";
   const Loaded atLimit = Load(WriteText("limit.hex", last));
   ASSERT_TRUE(atLimit.ok) << atLimit.message;
-  EXPECT_EQ(atLimit.image.size(), HEX_IMAGE_MAX_SIZE);
+  EXPECT_EQ(atLimit.image.size(), kHexImageMaxSize);
   EXPECT_EQ(atLimit.image.back(), 0x5A);
 
   // One byte further is refused with a message, before any image exists.
@@ -262,7 +262,7 @@ TEST(LoadHexFile, RefusesAnythingButARegularFileWithoutWaiting) {
 TEST(LoadHexFile, RefusesALineLongerThanTheLongestRecord) {
   const std::string data = Record(0, 0, {0x5A});
   const std::string longestEnd = Record(1, 0, std::vector<std::uint8_t>(255, 0));
-  ASSERT_EQ(longestEnd.size(), HEX_LINE_MAX_LENGTH);
+  ASSERT_EQ(longestEnd.size(), kHexLineMaxLength);
   struct Case {
     const char* what;
     std::string text;
@@ -271,8 +271,8 @@ TEST(LoadHexFile, RefusesALineLongerThanTheLongestRecord) {
   const Case cases[] = {
       {"the longest record", data + "\n" + longestEnd + "\n", true},
       {"trailing characters up to the limit",
-       data + std::string(HEX_LINE_MAX_LENGTH - data.size(), ' ') + "\n", true},
-      {"one character more", data + std::string(HEX_LINE_MAX_LENGTH + 1 - data.size(), ' '), false},
+       data + std::string(kHexLineMaxLength - data.size(), ' ') + "\n", true},
+      {"one character more", data + std::string(kHexLineMaxLength + 1 - data.size(), ' '), false},
       {"a line running across reads", data + std::string(3u << 20, '0') + "\n", false},
   };
   for (const Case& c : cases) {

@@ -146,8 +146,8 @@ TEST(RawFile, RefusesAFileLargerThanTheLargestImageBeforeReading) {
     bool read;
   };
   const Case cases[] = {
-      {"limit.bin", RAW_FILE_MAX_SIZE, true},
-      {"over.bin", RAW_FILE_MAX_SIZE + 1ull, false},
+      {"limit.bin", kRawFileMaxSize, true},
+      {"over.bin", kRawFileMaxSize + 1ull, false},
       {"huge.bin", 3ull << 30, false},
   };
   for (const Case& c : cases) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-static_assert(sizeof(TFlashConfig) == FLASH_CONFIG_IMAGE_SIZE, "the record has no padding");
+static_assert(sizeof(TFlashConfig) == kFlashConfigImageSize, "the record has no padding");
 
 bool SameBytes(const TFlashConfig& a, const TFlashConfig& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;

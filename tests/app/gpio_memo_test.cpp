@@ -15,8 +15,8 @@
 
 namespace {
 
-const QString SAMPLE_FILTER = QStringLiteral("sample file (*.txt)|*.txt|all file (*.*)|*.*");
-const QString FOUR_CHANNELS =
+const QString kSampleFilter = QStringLiteral("sample file (*.txt)|*.txt|all file (*.*)|*.*");
+const QString kFourChannels =
     QStringLiteral("0FFF0800001F0000    0x0FFF  0x0800  0x001F  0x0000  ");
 
 std::string FileText(const QString& name) {
@@ -46,7 +46,7 @@ TEST_F(GpioMemoTest, MemoShowsFourChannelLinesWholeInAFixedPitchFont) {
 
   // Enough lines for the vertical scroll bar; none needs scrolling sideways,
   // and a new sample line comes into view (the read fails: no adapter is open).
-  for (int i = 0; i < 60; ++i) form->Memo1->appendPlainText(FOUR_CHANNELS);
+  for (int i = 0; i < 60; ++i) form->Memo1->appendPlainText(kFourChannels);
   form->Memo1->verticalScrollBar()->setValue(0);
   QCoreApplication::processEvents();
   form->ReadAdcSamples();
@@ -73,7 +73,7 @@ TEST_F(GpioMemoTest, SaveAsWritesTheMemoUnderTheChosenNameWithTxtAppended) {
   ASSERT_EQ(seams.dialogs.size(), 3u);
   for (const FileDialogRequest& request : seams.dialogs) {
     EXPECT_EQ(request.kind, FileDialogRequest::Kind::Save);
-    EXPECT_EQ(request.filter, SAMPLE_FILTER);
+    EXPECT_EQ(request.filter, kSampleFilter);
     EXPECT_TRUE(request.overwritePrompt);
   }
   EXPECT_TRUE(seams.messages.isEmpty());
@@ -97,7 +97,7 @@ TEST_F(GpioMemoTest, SaveAsWritesTheMemoUnderTheChosenNameWithTxtAppended) {
   Put(form->Tessarel1, {0x01});
   seams.answers = {InWorkDir("bytes")};
   form->Button5->click();
-  EXPECT_EQ(seams.dialogs.back().filter, SAMPLE_FILTER);
+  EXPECT_EQ(seams.dialogs.back().filter, kSampleFilter);
 }
 
 TEST_F(GpioMemoTest, ASaveThatCannotCreateItsFileLeavesTheMemoAsItWas) {

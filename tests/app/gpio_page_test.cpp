@@ -12,10 +12,10 @@ using plovixsim::Bytes;
 
 namespace {
 
-constexpr int GND = 9;
-constexpr int VREF = 8;
-constexpr int INT_TEMP = 8;
-constexpr int NO_ITEM = -1;
+constexpr int kGnd = 9;
+constexpr int kVref = 8;
+constexpr int kIntTemp = 8;
+constexpr int kNoItem = -1;
 
 // Ticks the direction boxes of the pins in `inputs` and clears the others.
 void ShowDirections(TMainForm& form, std::uint8_t inputs) {
@@ -36,12 +36,12 @@ TEST_F(GpioPageTest, AdcSetSendsTheChannelsAndWithdrawsTheirPins) {
     std::uint8_t pinsInUse;
   };
   const Case cases[] = {
-      {"CH1 on J7-03 against GND", 1, true, 0, GND, 0x09, 0x80},
+      {"CH1 on J7-03 against GND", 1, true, 0, kGnd, 0x09, 0x80},
       {"CH2 on J7-04 against J7-05", 2, true, 1, 2, 0x12, 0x60},
-      {"Int temp. against VREF", 1, true, INT_TEMP, VREF, 0x88, 0x00},
+      {"Int temp. against VREF", 1, true, kIntTemp, kVref, 0x88, 0x00},
       {"CH3 not ticked, on J7-07 against J7-08", 3, false, 4, 5, 0x45, 0x00},
-      {"a typed negative input counts as -1", 1, true, 0, NO_ITEM, 0xFF, 0x80},
-      {"a typed positive input counts as -1", 4, true, NO_ITEM, GND, 0xF9, 0x00},
+      {"a typed negative input counts as -1", 1, true, 0, kNoItem, 0xFF, 0x80},
+      {"a typed positive input counts as -1", 4, true, kNoItem, kGnd, 0xF9, 0x00},
   };
   Connect();
   ShowDirections(*form, 0x00);  // all outputs: only the ADC withdraws value boxes
@@ -49,7 +49,7 @@ TEST_F(GpioPageTest, AdcSetSendsTheChannelsAndWithdrawsTheirPins) {
   ASSERT_EQ(seams.messages, QStringList{"Set OK"});
 
   for (const Case& c : cases) {
-    for (int n = 1; n <= 4; ++n) ShowChannel(n, false, n - 1, GND);
+    for (int n = 1; n <= 4; ++n) ShowChannel(n, false, n - 1, kGnd);
     ShowChannel(c.channel, c.enabled, c.positive, c.negative);
     Forget();
     form->Button39->click();
@@ -76,7 +76,7 @@ TEST_F(GpioPageTest, AdcSetSendsTheChannelsAndWithdrawsTheirPins) {
 
 TEST_F(GpioPageTest, AdcSetConfirmsBeforeStoringAndResetConfirmsAfterShowing) {
   Connect();
-  ShowChannel(1, true, 0, GND);
+  ShowChannel(1, true, 0, kGnd);
   std::uint8_t storedWhenShown = 0xEE;
   seams.onMessage = [&](const QString&) {
     storedWhenShown = form->adcSettings->Adc()->channelMask;
@@ -94,7 +94,7 @@ TEST_F(GpioPageTest, AdcSetConfirmsBeforeStoringAndResetConfirmsAfterShowing) {
   seams.onMessage = [&](const QString&) {
     shownWhenConfirmed = !form->CheckBox3->isChecked() && !form->CheckBox4->isChecked() &&
                          form->ComboBox6->ItemIndex() == 1 &&
-                         form->ComboBox19->ItemIndex() == GND && form->CheckBox8->isEnabled();
+                         form->ComboBox19->ItemIndex() == kGnd && form->CheckBox8->isEnabled();
   };
   form->Button40->click();
   EXPECT_EQ(seams.messages, QStringList{"Reset OK"});
@@ -149,7 +149,7 @@ TEST_F(GpioPageTest, WriteNeverDrivesInputsOrPinsInAdcUse) {
   ShowDirections(*form, 0x0F);
   form->Button28->click();
   // CH1 on J7-03 is ticked but not sent: "Write" takes the controls as they stand.
-  ShowChannel(1, true, 0, GND);
+  ShowChannel(1, true, 0, kGnd);
   for (int pin = 0; pin < 8; ++pin) form->Pins(pin).value->setChecked(true);
   Forget();
   form->Button29->click();
@@ -181,7 +181,7 @@ TEST_F(GpioPageTest, EachSampleSetAppendsOneLine) {
   };
   QStringList lines;
   for (const Case& c : cases) {
-    for (int n = 1; n <= 4; ++n) ShowChannel(n, c.channels & (1u << (n - 1)), n - 1, GND);
+    for (int n = 1; n <= 4; ++n) ShowChannel(n, c.channels & (1u << (n - 1)), n - 1, kGnd);
     form->Button39->click();
     Forget();
     form->ReadAdcSamples();
@@ -216,7 +216,7 @@ TEST_F(GpioPageTest, WritesAScreenshotConnectedToTheDemoAdapter) {
   if (directory.isEmpty()) GTEST_SKIP() << "PLOVIX_SCREENSHOT_DIR not set";
   Bench({"demo"});
   Connect();
-  for (int n = 1; n <= 4; ++n) ShowChannel(n, true, n - 1, GND);
+  for (int n = 1; n <= 4; ++n) ShowChannel(n, true, n - 1, kGnd);
   form->Button39->click();
   ShowDirections(*form, 0xF0);
   form->Button28->click();

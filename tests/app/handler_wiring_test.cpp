@@ -11,7 +11,7 @@
 
 namespace {
 
-const std::vector<std::uint8_t> SAMPLE = {0x10, 0x20, 0x30};
+const std::vector<std::uint8_t> kSample = {0x10, 0x20, 0x30};
 
 class HandlerWiring : public FormTest {
  protected:
@@ -75,7 +75,7 @@ TEST_F(HandlerWiring, EditorRowsActOnTheActiveSheetsEditor) {
                         {form->SPI, form->Button17, form->Tessarel4}};
   for (const Row& row : cleans) {
     for (TTessarel* editor : {form->Tessarel1, form->Tessarel2, form->Tessarel3, form->Tessarel4})
-      Put(editor, SAMPLE);
+      Put(editor, kSample);
     Click(row.sheet, row.button);
     for (TTessarel* editor : {form->Tessarel1, form->Tessarel2, form->Tessarel3, form->Tessarel4})
       EXPECT_EQ(editor->GetBufSize(), editor == row.editor ? 0u : 3u)

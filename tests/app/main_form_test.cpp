@@ -365,8 +365,8 @@ TEST(FunctionConfig, NewRecordsHoldTheirDefaults) {
     std::uint32_t kind;
     bool hasBlock;
   };
-  const Case cases[] = {{FUNCTION_I2C, false},  {FUNCTION_SPI, false}, {FUNCTION_TRIG, false},
-                        {FUNCTION_GPIO, false}, {FUNCTION_ADC, true},  {FUNCTION_PWM, true}};
+  const Case cases[] = {{kFunctionI2c, false},  {kFunctionSpi, false}, {kFunctionTrig, false},
+                        {kFunctionGpio, false}, {kFunctionAdc, true},  {kFunctionPwm, true}};
   for (const Case& c : cases) {
     TFunctionConfig record(c.kind);
     EXPECT_EQ(record.kind, c.kind);
@@ -376,10 +376,10 @@ TEST(FunctionConfig, NewRecordsHoldTheirDefaults) {
     EXPECT_EQ(record.timeouts, 200u | 200u << 16);
     EXPECT_EQ(record.GetBuffer() != nullptr, c.hasBlock) << c.kind;
   }
-  TFunctionConfig adc(FUNCTION_ADC);
+  TFunctionConfig adc(kFunctionAdc);
   EXPECT_EQ(adc.GetBuffer(), reinterpret_cast<std::uint8_t*>(adc.Adc()));
   for (std::size_t i = 0; i < sizeof(AdcBlock); ++i) EXPECT_EQ(adc.GetBuffer()[i], 0) << i;
-  TFunctionConfig pwm(FUNCTION_PWM);
+  TFunctionConfig pwm(kFunctionPwm);
   EXPECT_EQ(pwm.Adc(), nullptr);
   for (std::size_t i = 0; i < sizeof(PwmBlock); ++i) EXPECT_EQ(pwm.GetBuffer()[i], 0) << i;
 }
@@ -404,8 +404,8 @@ TEST_F(MainFormTest, FormCreateLoadsTheFlashDefaults) {
   EXPECT_EQ(form->flashConfig.totalSizeKB, 2048u);
   EXPECT_EQ(form->flashConfig.cmdChipErase, 0xC7);
   EXPECT_TRUE(form->hexRecords.Empty());
-  EXPECT_EQ(form->i2cSettings->kind, FUNCTION_I2C);
-  EXPECT_EQ(form->trigSettings->kind, FUNCTION_TRIG);
+  EXPECT_EQ(form->i2cSettings->kind, kFunctionI2c);
+  EXPECT_EQ(form->trigSettings->kind, kFunctionTrig);
   EXPECT_NE(form->adcSettings->Adc(), nullptr);
   EXPECT_NE(form->pwmSettings->Pwm(), nullptr);
 }
