@@ -140,10 +140,10 @@ void TMainForm::BuildForm() {
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
 
-  SaveDialog1 = std::make_unique<TFileDialog>(this, TFileDialog::Kind::Save);
+  SaveDialog1 = std::make_unique<TFileDialog>(this, TFileDialog::Kind::kSave);
   SaveDialog1->Filter = QStringLiteral("bin file (*.bin)|*.bin|all file (*.*)|*.*");
   SaveDialog1->OverwritePrompt = true;
-  OpenDialog1 = std::make_unique<TFileDialog>(this, TFileDialog::Kind::Open);
+  OpenDialog1 = std::make_unique<TFileDialog>(this, TFileDialog::Kind::kOpen);
   OpenDialog1->Filter =
       QStringLiteral("bin file (*.bin)|*.bin|hex file (*.hex)|*.hex|all file (*.*)|*.*");
 

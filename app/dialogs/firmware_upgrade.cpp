@@ -30,7 +30,8 @@ FirmwareUpgrade::Result FirmwareUpgrade::Run(const QString& path) {
   std::uint64_t length = 0;
   std::string reason;
   QFile file;
-  if (OpenLoadFile(QFile::encodeName(path).toStdString(), fd, length, reason) == LoadOpen::Opened &&
+  if (OpenLoadFile(QFile::encodeName(path).toStdString(), fd, length, reason) ==
+          LoadOpen::kOpened &&
       !file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
     ::close(fd);
   if (!file.isOpen()) {

@@ -26,7 +26,7 @@ TForm2::TForm2(QWidget* owner, std::uint8_t deviceIndex)
   ProgressBar1 = PlaceAt(new TProgressBar(this), "ProgressBar1", 8, 70, 265, 27);
   Button2 = PlaceAt(new QPushButton(QStringLiteral("Upgrade"), this), "Button2", 279, 72, 75, 25);
   for (QPushButton* button : {Button1, Button2}) button->setAutoDefault(false);
-  OpenDialog1 = std::make_unique<TFileDialog>(this, TFileDialog::Kind::Open);
+  OpenDialog1 = std::make_unique<TFileDialog>(this, TFileDialog::Kind::kOpen);
   OpenDialog1->Filter = QStringLiteral("dat file (*.bin)|*.bin|all file (*.*)|*.*");
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });

@@ -170,7 +170,7 @@ void TTessarel::paintEvent(QPaintEvent*) {
     const int hexX = layout_.HexX(column, cursor_.Nibble());
     const int charX = layout_.CharX(column);
     painter.setPen(colours.text().color());
-    if (cursor_.Area() == EditorArea::Hex) {
+    if (cursor_.Area() == EditorArea::kHex) {
       painter.fillRect(QRect(hexX, y + rowHeight - 2, cell, 2), colours.text());
       painter.drawRect(QRect(charX, y, cell - 1, rowHeight - 1));
     } else {
@@ -235,7 +235,7 @@ void TTessarel::keyPressEvent(QKeyEvent* event) {
         handled = false;
         if (text.size() == 1 && !control) {
           const char16_t c = text.front().unicode();
-          if (cursor_.Area() == EditorArea::Hex) {
+          if (cursor_.Area() == EditorArea::kHex) {
             const int value = HexDigitValue(c);
             handled = value >= 0;
             changed = handled && cursor_.TypeHexDigit(value);

@@ -39,12 +39,12 @@ void EditorCursor::SetArea(EditorArea area) {
 
 void EditorCursor::MoveTo(std::size_t position, bool select, int nibble) {
   position_ = std::min(position, buffer_.Size());
-  nibble_ = (area_ == EditorArea::Hex && position_ < buffer_.Size()) ? nibble : 0;
+  nibble_ = (area_ == EditorArea::kHex && position_ < buffer_.Size()) ? nibble : 0;
   if (!select) anchor_ = position_;
 }
 
 void EditorCursor::Left(bool select) {
-  if (!select && area_ == EditorArea::Hex && nibble_ == 1) {
+  if (!select && area_ == EditorArea::kHex && nibble_ == 1) {
     nibble_ = 0;
     anchor_ = position_;
     return;
@@ -53,7 +53,7 @@ void EditorCursor::Left(bool select) {
 }
 
 void EditorCursor::Right(bool select) {
-  if (!select && area_ == EditorArea::Hex && nibble_ == 0 && position_ < buffer_.Size()) {
+  if (!select && area_ == EditorArea::kHex && nibble_ == 0 && position_ < buffer_.Size()) {
     nibble_ = 1;
     anchor_ = position_;
     return;
@@ -110,7 +110,7 @@ bool EditorCursor::EraseSelection() {
 
 bool EditorCursor::TypeHexDigit(int value) {
   if (ReadOnly || value < 0 || value > 15) return false;
-  area_ = EditorArea::Hex;
+  area_ = EditorArea::kHex;
   const bool replaced = EraseSelection();
   const std::uint8_t digit = std::uint8_t(value);
   if (nibble_ == 0) {
@@ -132,7 +132,7 @@ bool EditorCursor::TypeHexDigit(int value) {
 
 bool EditorCursor::TypeCharacter(std::uint8_t character) {
   if (ReadOnly) return false;
-  area_ = EditorArea::Characters;
+  area_ = EditorArea::kCharacters;
   const bool replaced = EraseSelection();
   if (replaced || InsertMode || position_ == buffer_.Size())
     buffer_.Insert(position_, &character, 1);

@@ -69,7 +69,7 @@ class EditorCursor {
   std::size_t position_ = 0;
   std::size_t anchor_ = 0;
   int nibble_ = 0;
-  EditorArea area_ = EditorArea::Hex;
+  EditorArea area_ = EditorArea::kHex;
 };
 
 // The bytes of hex text: digit pairs, separated or not by blanks, tabs, line

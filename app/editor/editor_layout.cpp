@@ -35,10 +35,10 @@ int EditorLayout::RowY(std::size_t row, std::size_t firstRow) const {
 
 EditorHit EditorLayout::HitTest(int x, int y, std::size_t firstRow, std::size_t size) const {
   const std::size_t row = firstRow + std::size_t(std::max(0, y) / rowHeight_);
-  EditorHit hit{0, 0, EditorArea::Hex};
+  EditorHit hit{0, 0, EditorArea::kHex};
   int column = 0;
   if (x >= CharX(0) - (kGapAfterHex * cellWidth_) / 2) {
-    hit.area = EditorArea::Characters;
+    hit.area = EditorArea::kCharacters;
     column = std::clamp((x - CharX(0)) / cellWidth_, 0, kBytesPerRow - 1);
   } else {
     const int cell = std::max(0, (x - HexX(0)) / cellWidth_);

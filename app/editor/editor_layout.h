@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-enum class EditorArea { Hex, Characters };
+enum class EditorArea { kHex, kCharacters };
 
 struct EditorHit {
   std::size_t position;  // byte position, at most the buffer size

@@ -167,13 +167,13 @@ bool LoadHexFile(const std::string& fileName, HexRecordList& records, HexImage& 
   int fd = -1;
   std::uint64_t size = 0;
   switch (OpenLoadFile(fileName, fd, size, message)) {
-    case LoadOpen::Opened:
+    case LoadOpen::kOpened:
       break;
-    case LoadOpen::Missing:
+    case LoadOpen::kMissing:
       message = fileName + " no exist!";
       return false;
-    case LoadOpen::NotRegular:
-    case LoadOpen::Failed:
+    case LoadOpen::kNotRegular:
+    case LoadOpen::kFailed:
       return false;
   }
 

@@ -27,37 +27,37 @@ std::string NotRegular(const std::string& fileName, mode_t mode) {
 LoadOpen OpenLoadFile(const std::string& fileName, int& fd, std::uint64_t& size,
                       std::string& reason) {
   struct stat info {};
-  if (::stat(fileName.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return LoadOpen::Missing;
+  if (::stat(fileName.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return LoadOpen::kMissing;
   if (!S_ISREG(info.st_mode)) {
     reason = NotRegular(fileName, info.st_mode);
-    return LoadOpen::NotRegular;
+    return LoadOpen::kNotRegular;
   }
   // Non-blocking, should the name have become a FIFO since the look above.
   const int opened = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (opened < 0) {
     reason = "Cannot open file " + fileName + ": " + std::strerror(errno);
-    return LoadOpen::Failed;
+    return LoadOpen::kFailed;
   }
-  LoadOpen result = LoadOpen::Opened;
+  LoadOpen result = LoadOpen::kOpened;
   if (::fstat(opened, &info) != 0) {
     reason = "Cannot open file " + fileName + ": " + std::strerror(errno);
-    result = LoadOpen::Failed;
+    result = LoadOpen::kFailed;
   } else if (!S_ISREG(info.st_mode)) {
     reason = NotRegular(fileName, info.st_mode);
-    result = LoadOpen::NotRegular;
+    result = LoadOpen::kNotRegular;
   } else {
     // Reads of a regular file never wait; the flag goes for plain reads.
     const int flags = ::fcntl(opened, F_GETFL);
     if (flags < 0 || ::fcntl(opened, F_SETFL, flags & ~O_NONBLOCK) != 0) {
       reason = "Cannot open file " + fileName + ": " + std::strerror(errno);
-      result = LoadOpen::Failed;
+      result = LoadOpen::kFailed;
     }
   }
-  if (result != LoadOpen::Opened) {
+  if (result != LoadOpen::kOpened) {
     ::close(opened);
     return result;
   }
   fd = opened;
   size = static_cast<std::uint64_t>(info.st_size);
-  return LoadOpen::Opened;
+  return LoadOpen::kOpened;
 }

@@ -7,13 +7,13 @@
 #include <string>
 
 enum class LoadOpen {
-  Opened,      // `fd` is open for reading, `size` is the file's length
-  Missing,     // no such file, or a directory
-  NotRegular,  // a FIFO, device or socket; `reason` names the file and its kind
-  Failed,      // it could not be opened; `reason` names the file and the error
+  kOpened,      // `fd` is open for reading, `size` is the file's length
+  kMissing,     // no such file, or a directory
+  kNotRegular,  // a FIFO, device or socket; `reason` names the file and its kind
+  kFailed,      // it could not be opened; `reason` names the file and the error
 };
 
-// Opens `fileName` for reading if it is a regular file. On Opened the
+// Opens `fileName` for reading if it is a regular file. On kOpened the
 // caller closes `fd`; on anything else no descriptor is left open.
 LoadOpen OpenLoadFile(const std::string& fileName, int& fd, std::uint64_t& size,
                       std::string& reason);

@@ -141,20 +141,20 @@ RawReadResult ReadRawFile(const std::string& fileName, std::vector<std::uint8_t>
   int fd = -1;
   std::uint64_t length = 0;
   switch (OpenLoadFile(fileName, fd, length, reason)) {
-    case LoadOpen::Opened:
+    case LoadOpen::kOpened:
       break;
-    case LoadOpen::Missing:
-    case LoadOpen::Failed:
-      return RawReadResult::CannotOpen;
-    case LoadOpen::NotRegular:
-      return RawReadResult::Failed;
+    case LoadOpen::kMissing:
+    case LoadOpen::kFailed:
+      return RawReadResult::kCannotOpen;
+    case LoadOpen::kNotRegular:
+      return RawReadResult::kFailed;
   }
   if (length > kRawFileMaxSize) {
     ::close(fd);
     reason = "Cannot load " + fileName + ": " + std::to_string(length) + " bytes, at most " +
              std::to_string(kRawFileMaxSize) + " bytes (" + std::to_string(kRawFileMaxSize >> 20) +
              " MiB) can be loaded!";
-    return RawReadResult::Failed;
+    return RawReadResult::kFailed;
   }
   std::vector<std::uint8_t> bytes;
   try {
@@ -162,7 +162,7 @@ RawReadResult ReadRawFile(const std::string& fileName, std::vector<std::uint8_t>
   } catch (const std::bad_alloc&) {
     ::close(fd);
     reason = "Out of memory reading " + fileName + "!";
-    return RawReadResult::Failed;
+    return RawReadResult::kFailed;
   }
   std::size_t got = 0;
   while (got < bytes.size()) {
@@ -172,7 +172,7 @@ RawReadResult ReadRawFile(const std::string& fileName, std::vector<std::uint8_t>
       const int error = errno;
       ::close(fd);
       reason = Reason("Cannot read file", fileName, error);
-      return RawReadResult::Failed;
+      return RawReadResult::kFailed;
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
@@ -181,8 +181,8 @@ RawReadResult ReadRawFile(const std::string& fileName, std::vector<std::uint8_t>
   if (got != bytes.size()) {
     reason = "Cannot read file " + fileName + ": only " + std::to_string(got) + " of " +
              std::to_string(bytes.size()) + " bytes could be read";
-    return RawReadResult::Failed;
+    return RawReadResult::kFailed;
   }
   data = std::move(bytes);
-  return RawReadResult::Read;
+  return RawReadResult::kRead;
 }

@@ -35,13 +35,13 @@ bool WriteRawFile(const std::string& fileName, const std::uint8_t* data, std::si
                   std::string& reason);
 
 enum class RawReadResult {
-  Read,        // `data` holds the whole file
-  CannotOpen,  // the file cannot be opened for reading
-  Failed,      // refused or not read whole; `reason` names the file and why
+  kRead,        // `data` holds the whole file
+  kCannotOpen,  // the file cannot be opened for reading
+  kFailed,      // refused or not read whole; `reason` names the file and why
 };
 
 // Reads the whole file. Only a regular file of at most kRawFileMaxSize
 // bytes is read: anything else is refused before a byte is read, and the
-// open never waits. On anything but Read `data` is untouched.
+// open never waits. On anything but kRead `data` is untouched.
 RawReadResult ReadRawFile(const std::string& fileName, std::vector<std::uint8_t>& data,
                           std::string& reason);

@@ -26,13 +26,13 @@ SampleSaveResult SaveSampleFile(UiSeams& seams, const QString& chosenName,
   struct stat info {};
   if (::lstat(localName.constData(), &info) == 0 &&
       !seams.AskYesNo(QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(name)))
-    return SampleSaveResult::Declined;
+    return SampleSaveResult::kDeclined;
   const QByteArray bytes = SampleFileBytes(memoText);
   const FileWriteResult result = WriteFileBytes(
       localName.toStdString(), reinterpret_cast<const std::uint8_t*>(bytes.constData()),
       static_cast<std::size_t>(bytes.size()));
-  if (result.written) return SampleSaveResult::Written;
+  if (result.written) return SampleSaveResult::kWritten;
   seams.ShowMessage(QStringLiteral("Cannot create file \"%1\". %2")
                         .arg(name, QString::fromLocal8Bit(result.reason.c_str())));
-  return SampleSaveResult::Failed;
+  return SampleSaveResult::kFailed;
 }

@@ -17,9 +17,9 @@ QString SampleFileName(const QString& chosenName);
 QByteArray SampleFileBytes(const QString& memoText);
 
 enum class SampleSaveResult {
-  Written,   // the file holds the memo's lines
-  Declined,  // the user would not replace an existing file; nothing written
-  Failed,    // the message was shown; a file replaced is as it was, nothing new stays behind
+  kWritten,   // the file holds the memo's lines
+  kDeclined,  // the user would not replace an existing file; nothing written
+  kFailed,    // the message was shown; a file replaced is as it was, nothing new stays behind
 };
 
 // Saves the memo's text under SampleFileName(chosenName). The save dialog

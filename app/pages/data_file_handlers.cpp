@@ -86,13 +86,13 @@ void TMainForm::Button6Click() {
   }
   std::vector<std::uint8_t> bytes;
   switch (ReadRawFile(LocalName(name), bytes, message)) {
-    case RawReadResult::CannotOpen:
+    case RawReadResult::kCannotOpen:
       ShowMessage(QStringLiteral("The file no exist!"));
       return;
-    case RawReadResult::Failed:
+    case RawReadResult::kFailed:
       ShowMessage(LocalText(message));
       return;
-    case RawReadResult::Read:
+    case RawReadResult::kRead:
       InsertInFront(editor, bytes.data(), bytes.size());
       return;
   }

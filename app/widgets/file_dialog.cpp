@@ -5,7 +5,7 @@
 bool TFileDialog::Execute() {
   FileDialogRequest request;
   request.kind =
-      kind_ == Kind::Save ? FileDialogRequest::Kind::Save : FileDialogRequest::Kind::Open;
+      kind_ == Kind::kSave ? FileDialogRequest::Kind::kSave : FileDialogRequest::Kind::kOpen;
   request.filter = Filter;
   request.filterIndex = FilterIndex;
   request.overwritePrompt = OverwritePrompt;

@@ -9,7 +9,7 @@ class QWidget;
 
 class TFileDialog {
  public:
-  enum class Kind { Open, Save };
+  enum class Kind { kOpen, kSave };
   TFileDialog(QWidget* owner, Kind kind) : owner_(owner), kind_(kind) {}
 
   // Runs the dialog; true with FileName set when the user chose a name.

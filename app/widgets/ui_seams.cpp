@@ -38,8 +38,8 @@ class ModalDialogs final : public UiSeams {
 
   std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogRequest& request) override {
     QFileDialog dialog(parent);
-    dialog.setAcceptMode(request.kind == FileDialogRequest::Kind::Save ? QFileDialog::AcceptSave
-                                                                       : QFileDialog::AcceptOpen);
+    dialog.setAcceptMode(request.kind == FileDialogRequest::Kind::kSave ? QFileDialog::AcceptSave
+                                                                        : QFileDialog::AcceptOpen);
     // An open dialog with default options accepts the name of a file that does not exist.
     dialog.setFileMode(QFileDialog::AnyFile);
     QFileDialog::Options options;

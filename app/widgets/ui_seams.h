@@ -10,8 +10,8 @@
 class QWidget;
 
 struct FileDialogRequest {
-  enum class Kind { Open, Save };
-  Kind kind = Kind::Open;
+  enum class Kind { kOpen, kSave };
+  Kind kind = Kind::kOpen;
   QString filter;       // "description|pattern|description|pattern..."
   int filterIndex = 0;  // 0 or 1: the first filter; n: the n-th
   bool overwritePrompt = false;

@@ -84,14 +84,14 @@ TEST(EditorLayout, HitTestFindsByteDigitAndArea) {
     EditorArea area;
   };
   const Case cases[] = {
-      {layout.HexX(0), 1, 0, 0, 0, EditorArea::Hex},
-      {layout.HexX(0, 1), 1, 0, 0, 1, EditorArea::Hex},
-      {layout.HexX(5, 1) + 2, 14, 0, 21, 1, EditorArea::Hex},
-      {layout.HexX(5) + 2 * 7, 14, 0, 21, 1, EditorArea::Hex},  // the blank after a byte
-      {layout.CharX(3), 27, 0, 35, 0, EditorArea::Characters},
-      {layout.HexX(2), 0, 2, 34, 0, EditorArea::Hex},        // scrolled by two rows
-      {layout.HexX(15), 13 * 9, 0, 40, 0, EditorArea::Hex},  // below the data: the end
-      {0, 0, 0, 0, 0, EditorArea::Hex},                      // offset column: row start
+      {layout.HexX(0), 1, 0, 0, 0, EditorArea::kHex},
+      {layout.HexX(0, 1), 1, 0, 0, 1, EditorArea::kHex},
+      {layout.HexX(5, 1) + 2, 14, 0, 21, 1, EditorArea::kHex},
+      {layout.HexX(5) + 2 * 7, 14, 0, 21, 1, EditorArea::kHex},  // the blank after a byte
+      {layout.CharX(3), 27, 0, 35, 0, EditorArea::kCharacters},
+      {layout.HexX(2), 0, 2, 34, 0, EditorArea::kHex},        // scrolled by two rows
+      {layout.HexX(15), 13 * 9, 0, 40, 0, EditorArea::kHex},  // below the data: the end
+      {0, 0, 0, 0, 0, EditorArea::kHex},                      // offset column: row start
   };
   for (const Case& c : cases) {
     const EditorHit hit = layout.HitTest(c.x, c.y, c.first, 40);
@@ -186,7 +186,7 @@ TEST_F(EditorCursorTest, InsertModeInsertsNewBytes) {
 }
 
 TEST_F(EditorCursorTest, CharactersOverwriteInTheCharacterArea) {
-  cursor.SetArea(EditorArea::Characters);
+  cursor.SetArea(EditorArea::kCharacters);
   cursor.MoveTo(0, false);
   cursor.TypeCharacter('H');
   cursor.TypeCharacter('i');

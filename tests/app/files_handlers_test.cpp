@@ -55,7 +55,7 @@ TEST_F(DataFileHandlers, SaveUsesTheDialogAsTheFormLeftIt) {
   seams.answers.push_back(InWorkDir("first"));
   form->Button18Click();
   ASSERT_EQ(seams.dialogs.size(), 1u);
-  EXPECT_EQ(seams.dialogs[0].kind, FileDialogRequest::Kind::Save);
+  EXPECT_EQ(seams.dialogs[0].kind, FileDialogRequest::Kind::kSave);
   EXPECT_EQ(seams.dialogs[0].filter, "bin file (*.bin)|*.bin|all file (*.*)|*.*");
   EXPECT_TRUE(seams.dialogs[0].overwritePrompt);
 
@@ -152,7 +152,7 @@ TEST_F(DataFileHandlers, LoadPutsARawFileInFrontOfTheWriteEditor) {
   EXPECT_EQ(Contents(form->Tessarel2), (std::vector<std::uint8_t>{1, 2, 3, 0xAA, 0xBB}));
   EXPECT_TRUE(seams.messages.isEmpty());
   ASSERT_EQ(seams.dialogs.size(), 1u);
-  EXPECT_EQ(seams.dialogs[0].kind, FileDialogRequest::Kind::Open);
+  EXPECT_EQ(seams.dialogs[0].kind, FileDialogRequest::Kind::kOpen);
   EXPECT_EQ(seams.dialogs[0].filter,
             "bin file (*.bin)|*.bin|hex file (*.hex)|*.hex|all file (*.*)|*.*");
 

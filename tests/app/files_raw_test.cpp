@@ -86,11 +86,11 @@ TEST(RawFile, WritesAndReadsTheBytesExactly) {
   // A shorter save replaces the file rather than overwriting its start.
   ASSERT_TRUE(WriteRawFile("data.bin", bytes.data(), 2, reason)) << reason;
   std::vector<std::uint8_t> read = {9};
-  ASSERT_EQ(ReadRawFile("data.bin", read, reason), RawReadResult::Read) << reason;
+  ASSERT_EQ(ReadRawFile("data.bin", read, reason), RawReadResult::kRead) << reason;
   EXPECT_EQ(read, (std::vector<std::uint8_t>{0x00, 0xFF}));
 
   std::ofstream("empty.bin");
-  ASSERT_EQ(ReadRawFile("empty.bin", read, reason), RawReadResult::Read) << reason;
+  ASSERT_EQ(ReadRawFile("empty.bin", read, reason), RawReadResult::kRead) << reason;
   EXPECT_TRUE(read.empty());
 }
 
@@ -118,8 +118,8 @@ TEST(RawFile, AFileThatCannotBeOpenedLeavesTheBufferAlone) {
   std::filesystem::create_directory("folder");
   std::vector<std::uint8_t> read = {7, 7};
   std::string reason;
-  EXPECT_EQ(ReadRawFile("absent.bin", read, reason), RawReadResult::CannotOpen);
-  EXPECT_EQ(ReadRawFile("folder", read, reason), RawReadResult::CannotOpen);
+  EXPECT_EQ(ReadRawFile("absent.bin", read, reason), RawReadResult::kCannotOpen);
+  EXPECT_EQ(ReadRawFile("folder", read, reason), RawReadResult::kCannotOpen);
   EXPECT_EQ(read, (std::vector<std::uint8_t>{7, 7}));
 }
 
@@ -131,7 +131,7 @@ TEST(RawFile, RefusesAnythingButARegularFileWithoutWaiting) {
     std::string reason;
     const RawReadResult result =
         LoadWithoutBlockingOn("pipe.bin", [&] { return ReadRawFile(c.name, read, reason); });
-    EXPECT_EQ(result, RawReadResult::Failed) << c.name;
+    EXPECT_EQ(result, RawReadResult::kFailed) << c.name;
     EXPECT_EQ(reason, "Cannot load " + c.name + ": " + c.kind + ", not a regular file!");
     EXPECT_EQ(read, (std::vector<std::uint8_t>{7, 7})) << c.name;
   }
@@ -157,11 +157,11 @@ TEST(RawFile, RefusesAFileLargerThanTheLargestImageBeforeReading) {
     std::string reason;
     const RawReadResult result = ReadRawFile(c.name, read, reason);
     if (c.read) {
-      EXPECT_EQ(result, RawReadResult::Read) << c.name << ": " << reason;
+      EXPECT_EQ(result, RawReadResult::kRead) << c.name << ": " << reason;
       EXPECT_EQ(read.size(), c.size) << c.name;
       continue;
     }
-    EXPECT_EQ(result, RawReadResult::Failed) << c.name;
+    EXPECT_EQ(result, RawReadResult::kFailed) << c.name;
     EXPECT_EQ(reason, "Cannot load " + std::string(c.name) + ": " + std::to_string(c.size) +
                           " bytes, at most 16777216 bytes (16 MiB) can be loaded!");
     EXPECT_EQ(read, (std::vector<std::uint8_t>{7, 7})) << c.name;

@@ -51,12 +51,12 @@ TEST(SampleFile, EveryLineEndsWithCrLfAndNothingComesFirst) {
 
 TEST(SampleFile, SaveWritesTheLinesUnderTheWrittenName) {
   UiRecorder seams;
-  EXPECT_EQ(SaveSampleFile(seams, "run1", "001F    0x001F  \n    "), SampleSaveResult::Written);
+  EXPECT_EQ(SaveSampleFile(seams, "run1", "001F    0x001F  \n    "), SampleSaveResult::kWritten);
   EXPECT_EQ(FileText("run1.txt"), "001F    0x001F  \r\n    \r\n");
   EXPECT_FALSE(std::filesystem::exists("run1"));
 
   // An empty memo gives an empty file.
-  EXPECT_EQ(SaveSampleFile(seams, "empty", ""), SampleSaveResult::Written);
+  EXPECT_EQ(SaveSampleFile(seams, "empty", ""), SampleSaveResult::kWritten);
   ASSERT_TRUE(std::filesystem::exists("empty.txt"));
   EXPECT_EQ(std::filesystem::file_size("empty.txt"), 0u);
   EXPECT_TRUE(seams.questions.isEmpty());
@@ -68,40 +68,40 @@ TEST(SampleFile, AFileOfTheWrittenNameIsReplacedOnlyAfterAYes) {
   UiRecorder seams;
   MakeFile("run.txt", "kept");
   seams.replies = {false};
-  EXPECT_EQ(SaveSampleFile(seams, "run", "0001    0x0001  "), SampleSaveResult::Declined);
+  EXPECT_EQ(SaveSampleFile(seams, "run", "0001    0x0001  "), SampleSaveResult::kDeclined);
   EXPECT_EQ(FileText("run.txt"), "kept");
   ASSERT_EQ(seams.questions.size(), 1);
   EXPECT_TRUE(seams.questions[0].contains("run.txt")) << seams.questions[0].toStdString();
 
   seams.replies = {true};
-  EXPECT_EQ(SaveSampleFile(seams, "run", "0001    0x0001  "), SampleSaveResult::Written);
+  EXPECT_EQ(SaveSampleFile(seams, "run", "0001    0x0001  "), SampleSaveResult::kWritten);
   EXPECT_EQ(FileText("run.txt"), "0001    0x0001  \r\n");
   EXPECT_EQ(seams.questions.size(), 2);
 
   // A dangling link of that name is asked about too: writing would create its target.
   std::filesystem::create_symlink("target.txt", "link.txt");
   seams.replies = {false};
-  EXPECT_EQ(SaveSampleFile(seams, "link", "x"), SampleSaveResult::Declined);
+  EXPECT_EQ(SaveSampleFile(seams, "link", "x"), SampleSaveResult::kDeclined);
   EXPECT_FALSE(std::filesystem::exists("target.txt"));
   EXPECT_TRUE(seams.messages.isEmpty());
 }
 
 TEST(SampleFile, AFileThatCannotBeCreatedIsReportedWithNameAndReason) {
   UiRecorder seams;
-  EXPECT_EQ(SaveSampleFile(seams, "no-such-dir/run1", "x"), SampleSaveResult::Failed);
+  EXPECT_EQ(SaveSampleFile(seams, "no-such-dir/run1", "x"), SampleSaveResult::kFailed);
   EXPECT_EQ(seams.messages,
             QStringList{"Cannot create file \"no-such-dir/run1.txt\". No such file or directory"});
 }
 
 TEST(SampleFile, AFileCutShortIsRemoved) {
   UiRecorder seams;
-  SampleSaveResult result = SampleSaveResult::Written;
+  SampleSaveResult result = SampleSaveResult::kWritten;
   {
     const FileSizeLimit limit(8);  // every byte past the 8th refused, as by a full disk
     result = SaveSampleFile(seams, "long", "0123456789ABCDEF");
   }
 
-  EXPECT_EQ(result, SampleSaveResult::Failed);
+  EXPECT_EQ(result, SampleSaveResult::kFailed);
   EXPECT_FALSE(std::filesystem::exists("long.txt"));
   ASSERT_EQ(seams.messages.size(), 1);
   EXPECT_TRUE(seams.messages[0].startsWith("Cannot create file \"long.txt\". File too large"))
@@ -127,12 +127,12 @@ TEST(SampleFile, AFailedReplaceLeavesWhatWasThere) {
   for (const Case& c : cases) {
     UiRecorder seams;
     seams.replies = {true};
-    SampleSaveResult result = SampleSaveResult::Written;
+    SampleSaveResult result = SampleSaveResult::kWritten;
     {
       const FileSizeLimit limit(c.room);
       result = SaveSampleFile(seams, c.chosen, "0123456789ABCDEF");
     }
-    EXPECT_EQ(result, SampleSaveResult::Failed) << c.chosen << ", room " << c.room;
+    EXPECT_EQ(result, SampleSaveResult::kFailed) << c.chosen << ", room " << c.room;
     EXPECT_EQ(
         seams.messages,
         QStringList{QStringLiteral("Cannot create file \"%1.txt\". File too large").arg(c.chosen)});
@@ -161,7 +161,7 @@ TEST(SampleFile, WhatIsNoRegularFileIsNeverReplaced) {
     seams.replies = {true};
     const SampleSaveResult result = LoadWithoutBlockingOn(
         "saves/pipe.txt", [&] { return SaveSampleFile(seams, c.chosen, "0001    0x0001  "); });
-    EXPECT_EQ(result, SampleSaveResult::Failed) << c.chosen.toStdString();
+    EXPECT_EQ(result, SampleSaveResult::kFailed) << c.chosen.toStdString();
     EXPECT_EQ(seams.messages, QStringList{c.message});
   }
   EXPECT_EQ(FolderPicture("saves"), before);

@@ -72,7 +72,7 @@ TEST_F(GpioMemoTest, SaveAsWritesTheMemoUnderTheChosenNameWithTxtAppended) {
   EXPECT_FALSE(std::filesystem::exists("run.txt"));
   ASSERT_EQ(seams.dialogs.size(), 3u);
   for (const FileDialogRequest& request : seams.dialogs) {
-    EXPECT_EQ(request.kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(request.kind, FileDialogRequest::Kind::kSave);
     EXPECT_EQ(request.filter, kSampleFilter);
     EXPECT_TRUE(request.overwritePrompt);
   }

@@ -323,7 +323,7 @@ TEST_F(MainFormTest, FileDialogsKeepTheirFiltersAndOptions) {
   ASSERT_TRUE(form->SaveDialog1->Execute());
   EXPECT_EQ(form->SaveDialog1->FileName, QStringLiteral("/tmp/x.bin"));
   ASSERT_EQ(recorder.dialogs.size(), 1u);
-  EXPECT_EQ(recorder.dialogs[0].kind, FileDialogRequest::Kind::Save);
+  EXPECT_EQ(recorder.dialogs[0].kind, FileDialogRequest::Kind::kSave);
   EXPECT_EQ(recorder.dialogs[0].filter,
             QStringLiteral("sample file (*.txt)|*.txt|all file (*.*)|*.*"));
   EXPECT_TRUE(recorder.dialogs[0].overwritePrompt);

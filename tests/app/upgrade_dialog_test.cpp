@@ -382,7 +382,7 @@ TEST_F(UpgradeTest, BrowsePutsTheChosenFileIntoThePathBox) {
   dialog->Button1->click();  // cancelled: the box keeps its path
   EXPECT_EQ(dialog->Edit1->text(), chosen);
   ASSERT_EQ(seams.dialogs.size(), 2u);
-  EXPECT_EQ(seams.dialogs[0].kind, FileDialogRequest::Kind::Open);
+  EXPECT_EQ(seams.dialogs[0].kind, FileDialogRequest::Kind::kOpen);
   EXPECT_EQ(seams.dialogs[0].filter, QStringLiteral("dat file (*.bin)|*.bin|all file (*.*)|*.*"));
   EXPECT_TRUE(seams.messages.isEmpty());
 }
