@@ -132,7 +132,7 @@ Outcome Expected(const std::vector<std::string>& lines) {
   std::uint64_t highestEnd = 0;
   for (const std::string& line : lines) {
     const std::optional<Record> record =
-        line.size() > HEX_LINE_MAX_LENGTH ? std::nullopt : ParseRecord(line);
+        line.size() > kHexLineMaxLength ? std::nullopt : ParseRecord(line);
     if (!record) {
       outcome.message = formatError;
       return outcome;
@@ -152,7 +152,7 @@ Outcome Expected(const std::vector<std::string>& lines) {
       outcome.message = formatError;
       return outcome;
     }
-    if (end > HEX_IMAGE_MAX_SIZE) {
+    if (end > kHexImageMaxSize) {
       outcome.message = "too large";
       return outcome;
     }
@@ -244,7 +244,7 @@ const std::string kNeutralRecord = ":020000020000FC";
 const std::string& NeutralFullLines() {
   static const std::string lines = [] {
     const std::string line =
-        kNeutralRecord + std::string(HEX_LINE_MAX_LENGTH - kNeutralRecord.size(), ' ') + "\n";
+        kNeutralRecord + std::string(kHexLineMaxLength - kNeutralRecord.size(), ' ') + "\n";
     std::string text;
     while (text.size() < (1u << 20)) text += line;
     return text;
@@ -254,7 +254,7 @@ const std::string& NeutralFullLines() {
 
 // `length` bytes of neutral lines, as a run of full lines and a tail.
 std::pair<std::string_view, std::string> NeutralLines(std::size_t length) {
-  const std::size_t lineSize = HEX_LINE_MAX_LENGTH + 1;
+  const std::size_t lineSize = kHexLineMaxLength + 1;
   std::size_t full = 0;
   while (length - full > 2 * lineSize) full += lineSize;
   // The rest, at least two records and at most two full lines, in two lines.
