@@ -61,14 +61,14 @@ TEST(SplitVersionText, TextWithoutAZeroByteEndsWithItsBuffer) {
   EXPECT_EQ(VersionPartText(SplitVersionText(memory, 1)), QString());
 }
 
-constexpr const char* kSerial = "PLOVIX0001";
-
 // The main window connected to an adapter in normal mode.
 class AboutTest : public ConnectedFormTest {
  protected:
+  AboutTest() : ConnectedFormTest(kPlainSerial) {}
+
   void SetUp() override {
     ConnectedFormTest::SetUp();
-    firmware = &PlugAndWait(kSerial);
+    PlugAdapter();
     Connect();
     ASSERT_EQ(form->workMode, WORK_MODE_NORMAL);
   }
@@ -90,8 +90,6 @@ class AboutTest : public ConnectedFormTest {
     const QString text = QString::fromStdString(firmware->VersionText());
     return {text.section(QLatin1Char(';'), 0, 0), text.section(QLatin1Char(';'), 1)};
   }
-
-  plovixsim::AdapterFirmware* firmware = nullptr;
 };
 
 TEST_F(AboutTest, EveryRowShowsTheVersionAndDateOfItsPart) {
@@ -124,7 +122,7 @@ TEST_F(AboutTest, RowWhoseQueryFailsKeepsItsPlaceholders) {
   const Shown mcu = {QStringLiteral("FW_????????"), QStringLiteral("????????")};
 
   // The firmware's reply fails its check.
-  sim.InjectFault(kSerial, MOD_SYS, plovixsim::FaultKind::kWrongCheck);
+  sim.InjectFault(serial, MOD_SYS, plovixsim::FaultKind::kWrongCheck);
   {
     TForm1 dialog(form.get());
     EXPECT_EQ(RowOf(dialog, 1).version, QStringLiteral("PLOVIX_DLL_M00.10"));
@@ -134,7 +132,7 @@ TEST_F(AboutTest, RowWhoseQueryFailsKeepsItsPlaceholders) {
   // With no device open none of the three is asked.
   form->Button41->click();
   ASSERT_EQ(form->deviceIndex, NO_DEVICE);
-  sim.ClearFrames(kSerial);
+  sim.ClearFrames(serial);
   {
     TForm1 dialog(form.get());
     EXPECT_EQ(RowOf(dialog, 0).version, QStringLiteral("PLOVIX_APP_M00.11"));
@@ -142,7 +140,7 @@ TEST_F(AboutTest, RowWhoseQueryFailsKeepsItsPlaceholders) {
     EXPECT_EQ(RowOf(dialog, 2), sys);
     EXPECT_EQ(RowOf(dialog, 3), mcu);
   }
-  EXPECT_TRUE(sim.Frames(kSerial).empty());
+  EXPECT_TRUE(sim.Frames(serial).empty());
   EXPECT_TRUE(seams.messages.isEmpty());
 }
 

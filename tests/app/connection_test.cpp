@@ -16,9 +16,6 @@ namespace {
 using plovixsim::FrameKind;
 using plovixsim::FrameRecord;
 
-const char* const kAdSerial = "PLOVIXAD01";
-const char* const kPlainSerial = "PLOVIX0001";
-
 std::vector<std::pair<int, int>> ModuleAndSub(const std::vector<FrameRecord>& frames) {
   std::vector<std::pair<int, int>> pairs;
   for (const FrameRecord& frame : frames)

@@ -43,8 +43,7 @@ TEST_F(FlashProgramming, ProgrammingGoesPageByPage) {
   form->flashConfig.flashFlags = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
-    seams.messages.clear();
-    sim.ClearFrames(serial);
+    Forget();
     ASSERT_TRUE(firmware->SetFlashContents(c.at, Bytes(c.size, 0xFF)));
     const Bytes data = Pattern(c.size, c.at);
     Write(c.address, data);
@@ -70,8 +69,7 @@ TEST_F(FlashProgramming, TheOptionsAddTheEraseAndTheReadBack) {
     form->flashConfig.flashFlags = c.flags;
     // Bytes elsewhere on the chip show whether the whole chip was erased.
     ASSERT_TRUE(firmware->SetFlashContents(0x100000, {0x00}));
-    seams.messages.clear();
-    sim.ClearFrames(serial);
+    Forget();
     const Bytes data = Pattern(16);
     Write("10", data);
     EXPECT_EQ(seams.messages, QStringList{"Write completed!"});
@@ -268,8 +266,7 @@ TEST_F(FlashProgramming, FailingPollsEndALenientWaitAndAStrictOneAtItsBound) {
   sim.InjectFault(serial, MOD_SPI, plovixsim::FaultKind::kWrongCheck, plovixsim::kPersistent);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
-    seams.messages.clear();
-    sim.ClearFrames(serial);
+    Forget();
     Put(form->Tessarel4, Pattern(c.size));
     Programmer(kShortBound).WriteFromEditor(3, c.address, *form->Tessarel4);
     EXPECT_EQ(seams.messages, c.messages);
@@ -322,9 +319,9 @@ TEST_F(FlashProgramming, AWaitEndsAtOnceWhenTheAdapterIsRemoved) {
     EXPECT_EQ(seams.messages, c.messages);
 
     ASSERT_TRUE(WaitFor([&] { return form->deviceIndex == NO_DEVICE; }));
-    firmware = &PlugAndWait(serial);
+    PlugAdapter();
     ASSERT_TRUE(firmware->AttachSpiFlash("W25Q16", false));
-    Connect();
+    ConnectAndForget();
   }
 }
 
@@ -343,8 +340,7 @@ TEST_F(FlashProgramming, AChipThatStaysBusyEndsEachPathAtTheBound) {
   EXPECT_EQ(Commands(commands.end() - 3, commands.end()), (Commands{"WD", "WD", "RD 000000 16"}));
 
   // A read stops at the first aligned block's wait.
-  seams.messages.clear();
-  sim.ClearFrames(serial);
+  Forget();
   programmer.ReadToEditor(0, 0, 8192, *form->Tessarel3);
   EXPECT_EQ(seams.messages, QStringList{kNotReady});
   commands = SentCommands();

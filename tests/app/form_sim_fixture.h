@@ -4,6 +4,8 @@
 // created as the application creates it (FormCreate, shown), so it receives
 // the library's hot-plug and trigger notices; every wait is for a condition.
 
+#include <quarnel.h>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <chrono>
@@ -11,12 +13,17 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "files_form_fixture.h"
 #include "plovixsim/simulator.h"
-#include "quarnel.h"
 #include "sim_fixture.h"
+
+// Serial numbers of the adapters the tests plug: the window takes one with
+// "AD" in it for the AD variant (ADC, trigger input, SPI slave).
+inline constexpr const char* kAdSerial = "PLOVIXAD01";
+inline constexpr const char* kPlainSerial = "PLOVIX0001";
 
 // The window messages that reached the main window, seen before its Dispatch.
 class NoticeSpy final : public QObject {
@@ -30,8 +37,12 @@ class NoticeSpy final : public QObject {
   int trigNotices = 0;
 };
 
+// A page's tests work with one adapter, `serial`: PlugAdapter plugs it, and
+// Forget, BulkFrames and ControlFrames are about it.
 class ConnectedFormTest : public FormTest {
  protected:
+  explicit ConnectedFormTest(std::string serial = {}) : serial(std::move(serial)) {}
+
   void SetUp() override {
     FormTest::SetUp();
     form->installEventFilter(&spy);
@@ -57,10 +68,31 @@ class ConnectedFormTest : public FormTest {
     return firmware;
   }
 
+  // Plugs the adapter `serial` names and waits for it, as PlugAndWait.
+  void PlugAdapter(bool upgrade = false) { firmware = &PlugAndWait(serial, upgrade); }
+
   // Presses "Connect"; the window must then hold a device open.
   void Connect() {
     form->Button41->click();
     ASSERT_NE(form->deviceIndex, NO_DEVICE) << qPrintable(seams.messages.join(" | "));
+    QCoreApplication::processEvents();
+  }
+
+  // Forgets the messages shown and the frames the adapter received so far.
+  void Forget() {
+    seams.messages.clear();
+    sim.ClearFrames(serial);
+  }
+
+  // Presses "Connect"; the connection's messages and frames are forgotten.
+  void ConnectAndForget() {
+    Connect();
+    Forget();
+  }
+
+  // Makes `sheet` the shown page, as a click on its tab does.
+  void ShowSheet(QWidget* sheet) {
+    form->PageControl1->setCurrentWidget(sheet);
     QCoreApplication::processEvents();
   }
 
@@ -81,6 +113,14 @@ class ConnectedFormTest : public FormTest {
     return frames;
   }
 
+  // The bulk and the control frames that reached the adapter under test.
+  std::vector<plovixsim::Bytes> BulkFrames() const {
+    return Frames(serial, plovixsim::FrameKind::kBulk);
+  }
+  std::vector<plovixsim::Bytes> ControlFrames() const {
+    return Frames(serial, plovixsim::FrameKind::kControl);
+  }
+
   // Frames of `kind` that `matches` reach the adapter only after the
   // library's wait for them has run out (a control write's, or a bulk send's
   // of up to 576 bytes at the default unit), and are then dropped.
@@ -99,4 +139,6 @@ class ConnectedFormTest : public FormTest {
 
   NoticeSpy spy;
   plovixsim::Simulator sim;
+  std::string serial;  // the adapter under test; a test may name another before PlugAdapter
+  plovixsim::AdapterFirmware* firmware = nullptr;  // the one PlugAdapter plugged
 };

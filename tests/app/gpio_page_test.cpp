@@ -43,7 +43,7 @@ TEST_F(GpioPageTest, AdcSetSendsTheChannelsAndWithdrawsTheirPins) {
       {"a typed negative input counts as -1", 1, true, 0, kNoItem, 0xFF, 0x80},
       {"a typed positive input counts as -1", 4, true, kNoItem, kGnd, 0xF9, 0x00},
   };
-  Connect();
+  ConnectAndShowGpio();
   ShowDirections(*form, 0x00);  // all outputs: only the ADC withdraws value boxes
   form->Button28->click();
   ASSERT_EQ(seams.messages, QStringList{"Set OK"});
@@ -75,7 +75,7 @@ TEST_F(GpioPageTest, AdcSetSendsTheChannelsAndWithdrawsTheirPins) {
 }
 
 TEST_F(GpioPageTest, AdcSetConfirmsBeforeStoringAndResetConfirmsAfterShowing) {
-  Connect();
+  ConnectAndShowGpio();
   ShowChannel(1, true, 0, kGnd);
   std::uint8_t storedWhenShown = 0xEE;
   seams.onMessage = [&](const QString&) {
@@ -110,7 +110,7 @@ TEST_F(GpioPageTest, AdcSetConfirmsBeforeStoringAndResetConfirmsAfterShowing) {
 
 TEST_F(GpioPageTest, InputPinsShowTheLevelsReadAndOnlyOutputsCanBeChanged) {
   Bench({"pins", "5A"});
-  Connect();
+  ConnectAndShowGpio();
   ShowDirections(*form, 0x0F);  // J7-07 .. J7-10 inputs
   form->Button28->click();
   EXPECT_EQ(seams.messages, QStringList{"Set OK"});
@@ -145,7 +145,7 @@ TEST_F(GpioPageTest, InputPinsShowTheLevelsReadAndOnlyOutputsCanBeChanged) {
 }
 
 TEST_F(GpioPageTest, WriteNeverDrivesInputsOrPinsInAdcUse) {
-  Connect();
+  ConnectAndShowGpio();
   ShowDirections(*form, 0x0F);
   form->Button28->click();
   // CH1 on J7-03 is ticked but not sent: "Write" takes the controls as they stand.
@@ -168,7 +168,7 @@ TEST_F(GpioPageTest, EachSampleSetAppendsOneLine) {
   Bench({"volt", "J7-04", "0"});
   Bench({"volt", "J7-05", "3300"});  // full scale
   Bench({"volt", "J7-06", "1650"});  // 0x0800
-  Connect();
+  ConnectAndShowGpio();
   struct Case {
     const char* what;
     std::uint8_t channels;  // ticked before "Set", each on its own pin against GND
@@ -192,7 +192,7 @@ TEST_F(GpioPageTest, EachSampleSetAppendsOneLine) {
   }
 
   // A failed read: the line of four blanks, no message.
-  sim.InjectFault(kAdSerial, MOD_ADC, plovixsim::FaultKind::kWrongCheck);
+  sim.InjectFault(serial, MOD_ADC, plovixsim::FaultKind::kWrongCheck);
   form->ReadAdcSamples();
   lines << QStringLiteral("    ");
   EXPECT_EQ(form->Memo1->toPlainText(), lines.join('\n'));
@@ -215,7 +215,7 @@ TEST_F(GpioPageTest, WritesAScreenshotConnectedToTheDemoAdapter) {
   const QByteArray directory = qgetenv("PLOVIX_SCREENSHOT_DIR");
   if (directory.isEmpty()) GTEST_SKIP() << "PLOVIX_SCREENSHOT_DIR not set";
   Bench({"demo"});
-  Connect();
+  ConnectAndShowGpio();
   for (int n = 1; n <= 4; ++n) ShowChannel(n, true, n - 1, kGnd);
   form->Button39->click();
   ShowDirections(*form, 0xF0);

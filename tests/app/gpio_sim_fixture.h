@@ -9,28 +9,22 @@
 #include "form_sim_fixture.h"
 #include "plovixsim/firmware_commands.h"
 
-inline constexpr const char* kAdSerial = "PLOVIXAD01";
-
 class GpioPageTest : public ConnectedFormTest {
  protected:
+  GpioPageTest() : ConnectedFormTest(kAdSerial) {}
+
   void SetUp() override {
     ConnectedFormTest::SetUp();
-    firmware = &PlugAndWait(kAdSerial);
+    PlugAdapter();
   }
 
   // Presses "Connect" and shows the GPIO sheet; the connection's messages
   // and frames are forgotten.
-  void Connect() {
-    ConnectedFormTest::Connect();
+  void ConnectAndShowGpio() {
+    Connect();
     ASSERT_TRUE(form->GPIO->isEnabled());
-    form->PageControl1->setCurrentWidget(form->GPIO);
-    QCoreApplication::processEvents();
+    ShowSheet(form->GPIO);
     Forget();
-  }
-
-  void Forget() {
-    seams.messages.clear();
-    sim.ClearFrames(kAdSerial);
   }
 
   // Runs a bench command of the simulator ("volt J7-03 25", "pins A5").
@@ -55,19 +49,10 @@ class GpioPageTest : public ConnectedFormTest {
 
   plovixsim::AdapterSnapshot Adapter() const { return firmware->Snapshot(); }
 
-  std::vector<plovixsim::Bytes> ControlFrames() const {
-    return Frames(kAdSerial, plovixsim::FrameKind::kControl);
-  }
-  std::vector<plovixsim::Bytes> BulkFrames() const {
-    return Frames(kAdSerial, plovixsim::FrameKind::kBulk);
-  }
-
   // A press of the left mouse button on the upper (up) or lower half of an
   // up-down, and its release.
   static void PressArrow(TUpDown* arrows, bool up) { SendMouse(arrows, up, true); }
   static void ReleaseArrow(TUpDown* arrows, bool up) { SendMouse(arrows, up, false); }
-
-  plovixsim::AdapterFirmware* firmware = nullptr;
 
  private:
   static void SendMouse(TUpDown* arrows, bool up, bool press) {

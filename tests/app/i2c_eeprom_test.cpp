@@ -36,7 +36,7 @@ class I2cEeprom : public I2cPageTest {
  protected:
   void Attach(int chipType) {
     ASSERT_TRUE(firmware->AttachEeprom(chipType, 0xA0));
-    Connect();
+    ConnectAndForget();
     UseSlave(0xA0);
     form->CheckBox1->setChecked(true);
     form->ComboBox1->SetItemIndex(chipType);
@@ -110,7 +110,7 @@ TEST_F(I2cEeprom, TheCommandBoxIsTheMemoryAddress) {
 TEST_F(I2cEeprom, AFailureInTheSecondChunkAppendsNothing) {
   Attach(k24C512);
   int reads = 0;
-  sim.SetHook(kSerial, [&reads](FrameKind kind, const Bytes& frame) {
+  sim.SetHook(serial, [&reads](FrameKind kind, const Bytes& frame) {
     HookResult result;
     if (kind == FrameKind::kBulk && frame[1] == SUB_READ && ++reads == 2) {
       result.action = HookResult::Action::kReplace;
@@ -149,7 +149,7 @@ TEST_F(I2cEeprom, WritesOfMoreThan65535BytesGoInChunksOf65535) {
 
 TEST_F(I2cEeprom, AFailedWriteShowsItsMessage) {
   Attach(k24C256);
-  sim.InjectFault(kSerial, MOD_I2C, plovixsim::FaultKind::kBadConfirm);
+  sim.InjectFault(serial, MOD_I2C, plovixsim::FaultKind::kBadConfirm);
   Put(form->Tessarel2, {1, 2, 3});
   form->HexEdit3->setText("0000");
   form->Button3Click();

@@ -8,7 +8,7 @@ class I2cSettings : public I2cPageTest {
  protected:
   void SetUp() override {
     I2cPageTest::SetUp();
-    Connect();
+    ConnectAndForget();
   }
 
   bool SentSetConfig() const {
@@ -83,7 +83,7 @@ TEST_F(I2cSettings, SetCapsEachTimeoutAt16Bits) {
 TEST_F(I2cSettings, CheckShowsTheFoundAddressWithoutStoringIt) {
   // The search covers 7-bit addresses 0x08 to 0x77, so a slave at the
   // 8-bit address 0x0A is answered through the hook.
-  sim.SetHook(kSerial, [](plovixsim::FrameKind kind, const Bytes& frame) {
+  sim.SetHook(serial, [](plovixsim::FrameKind kind, const Bytes& frame) {
     plovixsim::HookResult result;
     if (kind == plovixsim::FrameKind::kControl && frame == Bytes{MOD_I2C, SUB_AUTO_ADDRESS}) {
       result.action = plovixsim::HookResult::Action::kReplace;
@@ -104,7 +104,7 @@ TEST_F(I2cSettings, CheckReportsNoSlaveAndAFailedSearch) {
   EXPECT_EQ(seams.messages, QStringList{"No find a I2c device!"});
 
   seams.messages.clear();
-  sim.InjectFault(kSerial, MOD_I2C, plovixsim::FaultKind::kWrongCheck);
+  sim.InjectFault(serial, MOD_I2C, plovixsim::FaultKind::kWrongCheck);
   form->Button9Click();
   EXPECT_EQ(seams.messages, QStringList{"Fail to get slaver address!"});
   EXPECT_EQ(form->HexEdit1->text(), "A0");
@@ -122,8 +122,7 @@ TEST_F(I2cSettings, ResetBringsTheLibraryDefaultsBack) {
   form->Edit8->setText("100");
   form->Edit9->setText("300");
   form->Button7Click();
-  seams.messages.clear();
-  sim.ClearFrames(kSerial);
+  Forget();
 
   form->PageControl1->setCurrentWidget(form->I2C);
   form->Button25Click();
@@ -140,7 +139,7 @@ TEST_F(I2cSettings, ResetBringsTheLibraryDefaultsBack) {
 
 TEST_F(I2cSettings, ResetActsOnTheModuleOfTheActiveSheet) {
   form->PageControl1->setCurrentWidget(form->SPI);
-  sim.ClearFrames(kSerial);
+  sim.ClearFrames(serial);
   form->spiSettings->timeouts = 1;
   form->Button25Click();
   const std::vector<Bytes> control = ControlFrames();
@@ -149,9 +148,9 @@ TEST_F(I2cSettings, ResetActsOnTheModuleOfTheActiveSheet) {
   EXPECT_EQ(form->spiSettings->timeouts, DEFAULT_TIMEOUT_MS | DEFAULT_TIMEOUT_MS << 16);
 
   form->PageControl1->setCurrentWidget(form->GPIO);
-  sim.ClearFrames(kSerial);
+  sim.ClearFrames(serial);
   form->Button25Click();
-  EXPECT_TRUE(sim.Frames(kSerial).empty());
+  EXPECT_TRUE(sim.Frames(serial).empty());
 }
 
 TEST_F(I2cSettings, ResetKeepsTheRecordWhenTheQueryFails) {
@@ -159,7 +158,7 @@ TEST_F(I2cSettings, ResetKeepsTheRecordWhenTheQueryFails) {
   form->i2cSettings->config1 = 2;
   form->PageControl1->setCurrentWidget(form->I2C);
   // The reset itself has no reply; the query after it gets the bad one.
-  sim.InjectFault(kSerial, MOD_I2C, plovixsim::FaultKind::kWrongCheck, 2);
+  sim.InjectFault(serial, MOD_I2C, plovixsim::FaultKind::kWrongCheck, 2);
   form->Button25Click();
   EXPECT_TRUE(seams.messages.isEmpty());
   EXPECT_EQ(form->i2cSettings->config0, 0x50);

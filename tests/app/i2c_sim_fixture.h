@@ -1,6 +1,6 @@
 #pragma once
 // The I2C page's tests: the main window with one simulated adapter plugged,
-// connected by each test when it has attached its chips.
+// connected by each test (ConnectAndForget) when it has attached its chips.
 
 #include "form_sim_fixture.h"
 
@@ -8,16 +8,11 @@ inline constexpr const char* kSerial = "PLVX000001";
 
 class I2cPageTest : public ConnectedFormTest {
  protected:
+  I2cPageTest() : ConnectedFormTest(kSerial) {}
+
   void SetUp() override {
     ConnectedFormTest::SetUp();
-    firmware = &PlugAndWait(kSerial);
-  }
-
-  // Presses "Connect"; the connection's messages and frames are forgotten.
-  void Connect() {
-    ConnectedFormTest::Connect();
-    seams.messages.clear();
-    sim.ClearFrames(kSerial);
+    PlugAdapter();
   }
 
   // Attaches a chip and makes `address` the stored slave address through "Set".
@@ -25,16 +20,6 @@ class I2cPageTest : public ConnectedFormTest {
     form->HexEdit1->setText(QString::asprintf("%02X", address));
     form->Button7Click();
     ASSERT_EQ(seams.messages, QStringList{"Set OK"});
-    seams.messages.clear();
-    sim.ClearFrames(kSerial);
+    Forget();
   }
-
-  std::vector<plovixsim::Bytes> BulkFrames() const {
-    return Frames(kSerial, plovixsim::FrameKind::kBulk);
-  }
-  std::vector<plovixsim::Bytes> ControlFrames() const {
-    return Frames(kSerial, plovixsim::FrameKind::kControl);
-  }
-
-  plovixsim::AdapterFirmware* firmware = nullptr;
 };

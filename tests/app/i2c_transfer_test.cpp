@@ -23,7 +23,7 @@ class I2cTransfer : public I2cPageTest {
     I2cPageTest::SetUp();
     ASSERT_TRUE(firmware->AttachRegisterSlave(kSlave));
     ASSERT_TRUE(firmware->SetI2cContents(kSlave, 0, Range(256)));
-    Connect();
+    ConnectAndForget();
     UseSlave(kSlave);
     form->CheckBox1->setChecked(false);
   }
@@ -83,7 +83,7 @@ TEST_F(I2cTransfer, ReadOfTheLongestLengthIsOneTransfer) {
 
 TEST_F(I2cTransfer, AFailedReadAppendsNothing) {
   Put(form->Tessarel1, {0xEE});
-  sim.InjectFault(kSerial, MOD_I2C, plovixsim::FaultKind::kWrongCheck);
+  sim.InjectFault(serial, MOD_I2C, plovixsim::FaultKind::kWrongCheck);
   Read("00", "8");
   EXPECT_EQ(seams.messages, QStringList{"Fail to I2cRead!"});
   EXPECT_EQ(Contents(form->Tessarel1), Bytes{0xEE});
@@ -132,20 +132,20 @@ TEST_F(I2cTransfer, DividedWriteSendsChunksWithoutTheCommand) {
                                               {MOD_I2C, SUB_WRITE, kSlave, 0, 0, 1, 7}}));
 
   // With an empty editor the divided write has nothing to send.
-  sim.ClearFrames(kSerial);
+  sim.ClearFrames(serial);
   Write("10", "3", {});
   EXPECT_TRUE(seams.messages.isEmpty());
   EXPECT_TRUE(BulkFrames().empty());
 }
 
 TEST_F(I2cTransfer, AFailedWriteStopsAtTheRefusedChunk) {
-  sim.InjectFault(kSerial, MOD_I2C, plovixsim::FaultKind::kBadConfirm);
+  sim.InjectFault(serial, MOD_I2C, plovixsim::FaultKind::kBadConfirm);
   Write("", "2", {1, 2, 3, 4});
   EXPECT_EQ(seams.messages, QStringList{"Fail to divide write!"});
   EXPECT_EQ(BulkFrames().size(), 1u);
 
   seams.messages.clear();
-  sim.InjectFault(kSerial, MOD_I2C, plovixsim::FaultKind::kBadConfirm);
+  sim.InjectFault(serial, MOD_I2C, plovixsim::FaultKind::kBadConfirm);
   Write("00", "0", {1});
   EXPECT_EQ(seams.messages, QStringList{"Fail to I2cWrite!"});
 }
@@ -153,16 +153,16 @@ TEST_F(I2cTransfer, AFailedWriteStopsAtTheRefusedChunk) {
 // The adapter takes the configuration too late: the library's control write
 // times out and Set reports nothing; transfers keep the stored address.
 TEST_F(I2cTransfer, ASetTheLibraryRefusesKeepsTheOldAddress) {
-  HoldTooLong(kSerial, FrameKind::kControl, [](const Bytes& frame) {
+  HoldTooLong(serial, FrameKind::kControl, [](const Bytes& frame) {
     return frame.size() >= 2 && frame[0] == MOD_I2C && frame[1] == SUB_SET_CONFIG;
   });
   form->HexEdit1->setText("60");
   form->Button7Click();
   EXPECT_TRUE(seams.messages.isEmpty());
   EXPECT_EQ(form->i2cSettings->config0, kSlave);
-  sim.SetHook(kSerial, {});
+  sim.SetHook(serial, {});
 
-  sim.ClearFrames(kSerial);
+  sim.ClearFrames(serial);
   Read("00", "1");
   EXPECT_TRUE(seams.messages.isEmpty());
   ASSERT_EQ(BulkFrames().size(), 1u);

@@ -11,8 +11,6 @@
 #include "form_sim_fixture.h"
 #include "plovixsim/firmware_commands.h"
 
-inline constexpr const char* kDemoSerial = "PLOVIXAD01";
-
 class OperationTest : public ConnectedFormTest {
  protected:
   // One page's operation as the user sees it.
@@ -29,23 +27,26 @@ class OperationTest : public ConnectedFormTest {
     std::vector<QGroupBox*> keptGroups;  // stay enabled while it runs
   };
 
+  OperationTest() : ConnectedFormTest(kAdSerial) {}
+
   void SetUp() override {
     ConnectedFormTest::SetUp();
     QObject::connect(form->Timer1, &QTimer::timeout, form.get(), [this] { ++ticks; });
-    Plug();
-    Connect();
+    PlugDemo();
+    ConnectAndPrepare();
   }
 
-  void Plug() {
-    firmware = &PlugAndWait(serial);
+  // Plugs the adapter and gives it the simulator's demo chips.
+  void PlugDemo() {
+    PlugAdapter();
     std::string error;
     ASSERT_TRUE(plovixsim::RunFirmwareCommand(*firmware, {"demo"}, nullptr, &error)) << error;
   }
 
   // Presses "Connect" and prepares the three pages' actions; the messages
   // and frames so far are forgotten.
-  void Connect() {
-    ConnectedFormTest::Connect();
+  void ConnectAndPrepare() {
+    Connect();
     form->HexEdit1->setText("A0");
     form->Button7Click();
     form->CheckBox1->setChecked(false);
@@ -67,11 +68,6 @@ class OperationTest : public ConnectedFormTest {
       ASSERT_EQ(form->adcSettings->Adc()->channelMask, 1);
     }
     Forget();
-  }
-
-  void Forget() {
-    seams.messages.clear();
-    sim.ClearFrames(serial);
   }
 
   std::vector<Page> Pages() const {
@@ -134,7 +130,7 @@ class OperationTest : public ConnectedFormTest {
   // Bulk frames of the module and sub-command: one per action.
   std::size_t Actions(std::uint8_t module, std::uint8_t sub = SUB_READ) const {
     std::size_t count = 0;
-    for (const plovixsim::Bytes& frame : Frames(serial, plovixsim::FrameKind::kBulk))
+    for (const plovixsim::Bytes& frame : BulkFrames())
       if (frame.size() >= 2 && frame[0] == module && frame[1] == sub) ++count;
     return count;
   }
@@ -147,7 +143,7 @@ class OperationTest : public ConnectedFormTest {
   // Control requests equal to `request` ({MOD_TRIG, SUB_START} arms).
   std::size_t Requests(const plovixsim::Bytes& request) const {
     std::size_t count = 0;
-    for (const plovixsim::Bytes& frame : Frames(serial, plovixsim::FrameKind::kControl))
+    for (const plovixsim::Bytes& frame : ControlFrames())
       if (frame == request) ++count;
     return count;
   }
@@ -195,7 +191,5 @@ class OperationTest : public ConnectedFormTest {
           << page.name << " " << group->title().toStdString();
   }
 
-  std::string serial = kDemoSerial;  // set before SetUp for another adapter
-  plovixsim::AdapterFirmware* firmware = nullptr;
   int ticks = 0;  // timeouts of Timer1, counted after its handler ran
 };

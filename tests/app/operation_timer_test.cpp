@@ -244,8 +244,8 @@ TEST_F(OperationTimer, RemovalOfTheAdapterEndsTheRunningOperation) {
     EXPECT_EQ(Disarms(), 0u) << page.name;
     EXPECT_TRUE(seams.messages.isEmpty()) << page.name;
 
-    Plug();
-    Connect();
+    PlugDemo();
+    ConnectAndPrepare();
     Choose(page, page.manual);
   }
 }
@@ -271,8 +271,8 @@ TEST_F(OperationTimer, RemovalWhileAnActionsBoxIsOpenEndsTheOperation) {
   // Ticks belong to timer operations: a trigger operation started now runs on events alone.
   seams.onMessage = nullptr;
   form->Edit7->setText("4");
-  Plug();
-  Connect();
+  PlugDemo();
+  ConnectAndPrepare();
   StartTrigger(I2cPage());
   ASSERT_EQ(form->Button10->text(), "Stop");
   EXPECT_FALSE(form->Timer1->isActive());

@@ -120,9 +120,9 @@ TEST_F(OperationTrigger, AnEventQueuedAtStopStillRearms) {
 TEST_F(OperationTrigger, NoTriggerOperationOnAnAdapterWithoutTheAdVariant) {
   sim.Unplug(serial);
   ASSERT_TRUE(WaitFor([&] { return form->deviceIndex == NO_DEVICE; }));
-  serial = "PLVX000001";
-  Plug();
-  Connect();
+  serial = kPlainSerial;
+  PlugDemo();
+  ConnectAndPrepare();
   ASSERT_FALSE(form->adVariant);
   for (const Page& page : {I2cPage(), SpiPage()}) {
     seams.messages.clear();
@@ -228,7 +228,7 @@ TEST_F(OperationTrigger, EdgeBoxesSendTheChosenEdge) {
       Forget();
       row.box->setCurrentIndex(edge);
       emit row.box->activated(edge);
-      EXPECT_EQ(Frames(serial, plovixsim::FrameKind::kControl),
+      EXPECT_EQ(ControlFrames(),
                 (std::vector<Bytes>{{MOD_TRIG, SUB_SET_CONFIG, std::uint8_t(edge)}}))
           << row.page.name;
       EXPECT_EQ(form->trigSettings->config1, edge) << row.page.name;

@@ -60,7 +60,7 @@ TEST_F(PwmControlsTest, ArrowClicksShowTheDutyInStepsOfFineOrCoarseAndSendNothin
   };
   const Case cases[] = {
       {true, true, "50.1"}, {true, false, "49.9"}, {false, true, "51.0"}, {false, false, "49.0"}};
-  Connect();
+  ConnectAndShowGpio();
   for (const Case& c : cases) {
     for (int i = 0; i < 4; ++i) {
       ShowPwm(4, 7, {500, 500, 500, 500});
@@ -76,7 +76,7 @@ TEST_F(PwmControlsTest, ArrowClicksShowTheDutyInStepsOfFineOrCoarseAndSendNothin
 }
 
 TEST_F(PwmControlsTest, AHeldArrowRepeatsToItsEndAndTheReleaseSendsOnce) {
-  Connect();
+  ConnectAndShowGpio();
   ShowPwm(4, 10, {100, 950, 300, 5});
   int steps = 0;
   const auto click = form->UpDown2->OnClick;
@@ -114,7 +114,7 @@ TEST_F(PwmControlsTest, AHeldArrowRepeatsToItsEndAndTheReleaseSendsOnce) {
 
 TEST_F(PwmControlsTest, OutputsRunningAtConnectionShowStopAndTheButtonStopsThem) {
   RunOnAdapter(5, 3, {1000, 500, 0, 100});
-  Connect();
+  ConnectAndShowGpio();
   EXPECT_EQ(form->pwmSettings->Pwm()->channelCount, 0x83);
   EXPECT_EQ(form->ComboBox11->currentText(), QStringLiteral("3"));
   EXPECT_EQ(form->ComboBox16->currentText(), QStringLiteral("10K"));
@@ -131,7 +131,7 @@ TEST_F(PwmControlsTest, OutputsRunningAtConnectionShowStopAndTheButtonStopsThem)
 
 TEST_F(PwmControlsTest, SetWhileRunningClearsTheFlagButKeepsTheCaption) {
   RunOnAdapter(0, 1, {500, 0, 0, 0});
-  Connect();
+  ConnectAndShowGpio();
   form->ComboBox11->SetItemIndex(2);
   form->Button32->click();
   EXPECT_EQ(seams.messages, QStringList{"Set Ok"});
@@ -152,7 +152,7 @@ TEST_F(PwmControlsTest, SetWhileRunningClearsTheFlagButKeepsTheCaption) {
 }
 
 TEST_F(PwmControlsTest, AListWithoutASelectedItemTravelsAndIsStoredAs0xFF) {
-  Connect();
+  ConnectAndShowGpio();
   ShowPwm(2, 3, {10, 20, 30, 40});
   form->Button32->click();
   Forget();
@@ -173,11 +173,11 @@ TEST_F(PwmControlsTest, AListWithoutASelectedItemTravelsAndIsStoredAs0xFF) {
 }
 
 TEST_F(PwmControlsTest, FailedCallsChangeNothingAndOnlyTheReleaseSaysSo) {
-  Connect();
+  ConnectAndShowGpio();
   ShowPwm(0x81, 4, {100, 200, 300, 400});
   // The adapter is pulled; the window learns of it only when its notice is
   // handled, so until then every call fails.
-  ASSERT_TRUE(sim.Unplug(kAdSerial));
+  ASSERT_TRUE(sim.Unplug(serial));
   form->ComboBox11->SetItemIndex(3);
   form->UpDown1->Step(true);
   PressArrow(form->UpDown2, true);
@@ -200,7 +200,7 @@ TEST_F(PwmControlsTest, FailedCallsChangeNothingAndOnlyTheReleaseSaysSo) {
 }
 
 TEST_F(PwmControlsTest, ResetShowsTheAdaptersPwmAndReplacesEveryUnappliedEdit) {
-  Connect();
+  ConnectAndShowGpio();
   ShowPwm(2, 3, {10, 20, 30, 40});
   form->Button32->click();
   Forget();

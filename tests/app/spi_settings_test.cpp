@@ -45,8 +45,7 @@ TEST_F(SpiSettings, SetSendsRateAndModeAsOneByteAndStoresIt) {
       {8, 3, false, 0x38}, {8, 3, true, 0xB8}, {2, 1, false, 0x12}, {0, 0, false, 0x00}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.config));
-    seams.messages.clear();
-    sim.ClearFrames(serial);
+    Forget();
     Set(c.rate, c.mode, c.slave);
     EXPECT_EQ(seams.messages, QStringList{"Set ok"});
     EXPECT_EQ(SetConfigFrames(), (std::vector<Bytes>{{MOD_SPI, SUB_SET_CONFIG, c.config}}));
@@ -113,7 +112,7 @@ TEST_F(SpiSettings, ARefusedSetShowsNothingAndTheControlsJumpBack) {
 class SpiSettingsWithoutAd : public SpiSettings {
  protected:
   void SetUp() override {
-    serial = "PLOVIX0001";
+    serial = kPlainSerial;
     SpiSettings::SetUp();
   }
 };

@@ -9,29 +9,15 @@
 
 #include "form_sim_fixture.h"
 
-inline constexpr const char* kSpiSerial = "PLOVIXAD01";
-
 class SpiPageTest : public ConnectedFormTest {
  protected:
+  SpiPageTest() : ConnectedFormTest(kAdSerial) {}
+
   void SetUp() override {
     ConnectedFormTest::SetUp();
-    firmware = &PlugAndWait(serial);
-    form->PageControl1->setCurrentWidget(form->SPI);
-    Connect();
-  }
-
-  // Presses "Connect"; the connection's messages and frames are forgotten.
-  void Connect() {
-    ConnectedFormTest::Connect();
-    seams.messages.clear();
-    sim.ClearFrames(serial);
-  }
-
-  std::vector<plovixsim::Bytes> BulkFrames() const {
-    return Frames(serial, plovixsim::FrameKind::kBulk);
-  }
-  std::vector<plovixsim::Bytes> ControlFrames() const {
-    return Frames(serial, plovixsim::FrameKind::kControl);
+    PlugAdapter();
+    ShowSheet(form->SPI);
+    ConnectAndForget();
   }
 
   // Makes every bulk frame that `matches` fail to be sent.
@@ -39,9 +25,6 @@ class SpiPageTest : public ConnectedFormTest {
     HoldTooLong(serial, plovixsim::FrameKind::kBulk, std::move(matches));
     sim.ClearFrames(serial);
   }
-
-  std::string serial = kSpiSerial;  // set before SetUp for another adapter
-  plovixsim::AdapterFirmware* firmware = nullptr;
 };
 
 // One flash command as the programmer sends it, in short: "WE", "WD", "CE",

@@ -166,8 +166,7 @@ class SpiSlave : public SpiTransfer {
     form->CheckBox27->setChecked(true);
     form->Button8Click();
     ASSERT_EQ(seams.messages, QStringList{"Set ok"});
-    seams.messages.clear();
-    sim.ClearFrames(serial);
+    Forget();
   }
 
   // What an outside master clocks in, announced by the adapter.

@@ -92,12 +92,14 @@ std::vector<int> Sectors(int first, int last) {
 // dialog for it.
 class UpgradeTest : public ConnectedFormTest {
  protected:
+  UpgradeTest() : ConnectedFormTest(kSerial) {}
+
   void SetUp() override {
     ConnectedFormTest::SetUp();
-    firmware = &PlugAndWait(kSerial, true);
+    PlugAdapter(true);
     Connect();
     ASSERT_EQ(form->workMode, WORK_MODE_UPGRADE);
-    sim.ClearFrames(kSerial);
+    sim.ClearFrames(serial);
     dialog = std::make_unique<TForm2>(form.get(), form->deviceIndex);
     seams.onMessage = [this](const QString&) {
       barAtMessage.push_back(dialog->ProgressBar1->Position());
@@ -129,7 +131,7 @@ class UpgradeTest : public ConnectedFormTest {
   // The sector numbers of the sector frames the adapter received, in order.
   std::vector<int> SentSectors() const {
     std::vector<int> sectors;
-    for (const Bytes& frame : Frames(kSerial, FrameKind::kBulk))
+    for (const Bytes& frame : BulkFrames())
       if (frame.size() == SECTOR_FRAME_SIZE && frame[0] == MOD_SYS && frame[1] == SUB_UPDATE_SECTOR)
         sectors.push_back(frame[2]);
     return sectors;
@@ -149,7 +151,7 @@ class UpgradeTest : public ConnectedFormTest {
 
   // The adapter answers sector `sector` with `status` instead of programming it.
   void AnswerSector(int sector, std::uint8_t status) {
-    sim.SetHook(kSerial, [sector, status](FrameKind kind, const Bytes& frame) {
+    sim.SetHook(serial, [sector, status](FrameKind kind, const Bytes& frame) {
       HookResult result;
       if (kind == FrameKind::kBulk && frame.size() == SECTOR_FRAME_SIZE &&
           frame[1] == SUB_UPDATE_SECTOR && frame[2] == sector) {
@@ -167,7 +169,6 @@ class UpgradeTest : public ConnectedFormTest {
     EXPECT_TRUE(dialog->Button1->isEnabled());
   }
 
-  plovixsim::AdapterFirmware* firmware = nullptr;
   std::unique_ptr<TForm2> dialog;
   std::vector<int> barAtMessage;  // the bar's position while each message was shown
 };
@@ -175,8 +176,7 @@ class UpgradeTest : public ConnectedFormTest {
 TEST_F(UpgradeTest, WholeImageSendsSectors8To29OnceAndTheLoaderHoldsThem) {
   for (const qint64 size : {15360, 16384}) {
     SCOPED_TRACE(size);
-    sim.ClearFrames(kSerial);
-    seams.messages.clear();
+    Forget();
     barAtMessage.clear();
     Upgrade(WriteImage(size));
     EXPECT_EQ(seams.messages, QStringList{"Upgrade completed!"});
@@ -238,7 +238,7 @@ TEST_F(UpgradeTest, FilesThatAreNoWholeImageAreRefusedWithNothingSent) {
     EXPECT_EQ(seams.messages, QStringList{QString::fromLatin1(c.message)});
     EXPECT_EQ(barAtMessage, std::vector<int>{0});
     ExpectReadyForAnotherRun();
-    EXPECT_TRUE(Frames(kSerial, FrameKind::kBulk).empty());
+    EXPECT_TRUE(BulkFrames().empty());
   }
 }
 
@@ -267,8 +267,7 @@ TEST_F(UpgradeTest, RefusedSectorEndsTheRunWithItsStatusMessage) {
     } else {
       AnswerSector(c.sector, c.status);
     }
-    sim.ClearFrames(kSerial);
-    seams.messages.clear();
+    Forget();
     barAtMessage.clear();
     Upgrade(path);
     EXPECT_EQ(seams.messages, QStringList{QString::fromLatin1(c.message)});
@@ -276,9 +275,8 @@ TEST_F(UpgradeTest, RefusedSectorEndsTheRunWithItsStatusMessage) {
     ExpectReadyForAnotherRun();
     EXPECT_EQ(SentSectors(), Sectors(8, c.sector));
 
-    sim.SetHook(kSerial, {});
-    sim.ClearFrames(kSerial);
-    seams.messages.clear();
+    sim.SetHook(serial, {});
+    Forget();
     Upgrade(path);
     EXPECT_EQ(seams.messages, QStringList{"Upgrade completed!"});
     EXPECT_EQ(SentSectors(), Sectors(8, 29));
@@ -286,7 +284,7 @@ TEST_F(UpgradeTest, RefusedSectorEndsTheRunWithItsStatusMessage) {
 }
 
 TEST_F(UpgradeTest, SectorWithoutAnAnswerEndsTheRunWithACommunicationError) {
-  sim.InjectFault(kSerial, MOD_SYS, plovixsim::FaultKind::kNoAnswer);
+  sim.InjectFault(serial, MOD_SYS, plovixsim::FaultKind::kNoAnswer);
   Upgrade(WriteImage(16384));
   EXPECT_EQ(seams.messages, QStringList{"System communitions error!"});
   EXPECT_EQ(barAtMessage, std::vector<int>{8});
