@@ -13,6 +13,7 @@
 // Run through run-fuzz.sh: the library finds its device directory when it
 // is loaded, so QUARNEL_DEVICE_DIR must name a private one already.
 #include <fuzzer/FuzzedDataProvider.h>
+#include <quarnel.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,7 +28,6 @@
 #include <vector>
 
 #include "plovixsim/simulator.h"
-#include "quarnel.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // and fault injection standing in for a slow, short or silent firmware; and
 // the reset and work-mode exports on the process's own table.
 #include <gtest/gtest.h>
+#include <quarnel.h>
 
 #include <cctype>
 #include <string>
@@ -11,7 +12,6 @@
 #include "channels.h"
 #include "device_table.h"
 #include "hotplug.h"
-#include "quarnel.h"
 #include "support/sim_fixture.h"
 #include "trace.h"
 #include "trace_log.h"

@@ -2,6 +2,7 @@
 // simulator arrive and leave, and every process with the library loaded
 // reports them under the same index.
 #include <gtest/gtest.h>
+#include <quarnel.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +10,6 @@
 #include <string>
 
 #include "library/core_support.h"
-#include "quarnel.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Arrival and removal bookkeeping of MonitoUSB, fed crafted notice records,
 // on the process's own (unshared) device table.
 #include <gtest/gtest.h>
+#include <quarnel.h>
 
 #include <cstddef>
 #include <cstring>
@@ -11,7 +12,6 @@
 
 #include "device_table.h"
 #include "hotplug.h"
-#include "quarnel.h"
 #include "support/sim_fixture.h"
 #include "trace.h"
 #include "trace_log.h"

@@ -2,6 +2,7 @@
 // (unshared) table, filled by the enumeration from the simulator's nodes,
 // with no message-window thread running beside the test.
 #include <gtest/gtest.h>
+#include <quarnel.h>
 
 #include <cctype>
 #include <cstring>
@@ -9,7 +10,6 @@
 
 #include "device_table.h"
 #include "hotplug.h"
-#include "quarnel.h"
 #include "support/sim_fixture.h"
 #include "trace.h"
 #include "trace_log.h"

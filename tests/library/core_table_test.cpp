@@ -2,6 +2,7 @@
 // simulator that reach the table through the hot-plug monitor, and a peer
 // process for a second owner.
 #include <gtest/gtest.h>
+#include <quarnel.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,7 +11,6 @@
 #include <string>
 
 #include "library/core_support.h"
-#include "quarnel.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #define PLOVIX_TESTS_OPS_FIXTURE_H
 
 #include <gtest/gtest.h>
+#include <quarnel.h>
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "quarnel.h"
 #include "sim_fixture.h"
 
 namespace ops {

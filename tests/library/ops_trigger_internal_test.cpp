@@ -2,6 +2,7 @@
 // another process writes into the shared table's callback field.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <quarnel.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,7 +14,6 @@
 
 #include "device_table.h"
 #include "hotplug.h"
-#include "quarnel.h"
 #include "support/sim_fixture.h"
 
 namespace {

@@ -16,14 +16,14 @@
 //   | reset N M     | TAQIO_ResetDevice's result                         |
 //   | workmode N    | "<result> <mode>"                                  |
 //   | exit          | "bye"; the process ends normally                   |
+#include <quarnel.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <mutex>
 #include <string>
-
-#include "quarnel.h"
 
 namespace {
 
