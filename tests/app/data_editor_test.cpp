@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app_test_support.h"
+#include "test_bytes.h"
 
 namespace {
 
@@ -51,8 +52,7 @@ TEST_F(DataEditorTest, InsertBufOfNothingChangesNothing) {
 }
 
 TEST_F(DataEditorTest, GetBufIsTheEditorsOwnContiguousBuffer) {
-  std::vector<std::uint8_t> bytes(100000);
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::uint8_t(i * 7);
+  const std::vector<std::uint8_t> bytes = TestBytes(100000, 0, 7);
   for (std::size_t offset = 0; offset < bytes.size(); offset += 4096)
     editor.InsertBuf(editor.GetBufSize(), bytes.data() + offset,
                      std::int32_t(std::min<std::size_t>(4096, bytes.size() - offset)));

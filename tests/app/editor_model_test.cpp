@@ -1,13 +1,13 @@
 // The data editor's byte buffer, layout and cursor, without any widget.
 #include <gtest/gtest.h>
 
-#include <numeric>
 #include <string>
 #include <vector>
 
 #include "editor/byte_buffer.h"
 #include "editor/editor_cursor.h"
 #include "editor/editor_layout.h"
+#include "test_bytes.h"
 
 namespace {
 
@@ -16,8 +16,7 @@ std::vector<std::uint8_t> Bytes(const ByteBuffer& buffer) {
 }
 
 ByteBuffer BufferOf(std::size_t size) {
-  std::vector<std::uint8_t> bytes(size);
-  std::iota(bytes.begin(), bytes.end(), std::uint8_t(0));
+  const std::vector<std::uint8_t> bytes = TestBytes(size);
   ByteBuffer buffer;
   buffer.Insert(0, bytes.data(), bytes.size());
   return buffer;

@@ -12,6 +12,7 @@
 #include "files/hex_file.h"
 #include "hex_record_line.h"
 #include "special_files.h"
+#include "test_bytes.h"
 
 namespace {
 
@@ -186,8 +187,7 @@ TEST(LoadHexFile, LoadsLargeFilesAcrossReadChunks) {
                  {static_cast<std::uint8_t>(base >> 24), static_cast<std::uint8_t>(base >> 16)}) +
           "\r\n";
     }
-    std::vector<std::uint8_t> data(count);
-    for (std::uint8_t k = 0; k < count; ++k) data[k] = static_cast<std::uint8_t>(i * 7 + k);
+    const std::vector<std::uint8_t> data = TestBytes(count, i * 7);
     text += Record(0, static_cast<std::uint16_t>(address), data) + (i % 3 ? "\r\n" : "\n");
     expected.insert(expected.end(), data.begin(), data.end());
     address += count;

@@ -40,7 +40,7 @@ TEST_F(FlashSession, AHexImageIsProgrammedVerifiedAndReadBack) {
   ASSERT_EQ(form->flashConfig.flashFlags, FLASH_ERASE_BEFORE_PROGRAM | FLASH_VERIFY_AFTER_PROGRAM);
   // Leftovers of an earlier image must go with the chip erase.
   ASSERT_TRUE(firmware->SetFlashContents(0, Bytes(2u << 20, 0x00)));
-  const Bytes image = Pattern(kImageSize, 7);
+  const Bytes image = TestBytes(kImageSize, 0, 1, kBelowErased);  // every programmed byte shows
   const QString hexName = InWorkDir("image.hex");
   WriteHexFile(hexName, image);
 
@@ -72,7 +72,7 @@ TEST_F(FlashSession, AHexImageIsProgrammedVerifiedAndReadBack) {
 
 TEST_F(FlashSession, AWritePastTheEndOfTheChipSendsNothing) {
   sim.ClearFrames(serial);
-  Write("1FFFF8", Pattern(9));
+  Write("1FFFF8", TestBytes(9));
   EXPECT_EQ(seams.messages, QStringList{"Write data size exceeds the size of Flash!"});
   EXPECT_TRUE(BulkFrames().empty());
   EXPECT_EQ(firmware->FlashContents().value(), Bytes(2u << 20, 0xFF));

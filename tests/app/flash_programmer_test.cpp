@@ -45,7 +45,7 @@ TEST_F(FlashProgramming, ProgrammingGoesPageByPage) {
     SCOPED_TRACE(c.address);
     Forget();
     ASSERT_TRUE(firmware->SetFlashContents(c.at, Bytes(c.size, 0xFF)));
-    const Bytes data = Pattern(c.size, c.at);
+    const Bytes data = TestBytes(c.size, c.at, 1, kBelowErased);  // every programmed byte shows
     Write(c.address, data);
     EXPECT_EQ(seams.messages, QStringList{"Write completed!"});
     EXPECT_EQ(SentCommands(), c.commands);
@@ -70,7 +70,7 @@ TEST_F(FlashProgramming, TheOptionsAddTheEraseAndTheReadBack) {
     // Bytes elsewhere on the chip show whether the whole chip was erased.
     ASSERT_TRUE(firmware->SetFlashContents(0x100000, {0x00}));
     Forget();
-    const Bytes data = Pattern(16);
+    const Bytes data = TestBytes(16, 0, 1, kBelowErased);  // every programmed byte shows
     Write("10", data);
     EXPECT_EQ(seams.messages, QStringList{"Write completed!"});
     EXPECT_EQ(SentCommands(), c.commands);
@@ -95,7 +95,7 @@ TEST_F(FlashProgramming, ReadingGoesInAlignedBlocksWithPollsAfterTheAlignedOnes)
       {"10", 0x10, "100", {"RD 000010 100"}},
       {"1000", 0x1000, "4096", {"RD 001000 4096", "poll"}},
   };
-  const Bytes contents = Pattern(0x4000);
+  const Bytes contents = TestBytes(0x4000);
   ASSERT_TRUE(firmware->SetFlashContents(0, contents));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
@@ -172,7 +172,7 @@ TEST_F(FlashProgramming, ARefusedPageProgramStopsProgrammingAndTheSequenceGoesOn
     form->flashConfig.flashFlags = c.flags;
     seams.messages.clear();
     RefuseFrames([](const Bytes& frame) { return FlashCommand(frame) == "PP 000100 256"; });
-    Write("", Pattern(512));
+    Write("", TestBytes(512));
     EXPECT_EQ(seams.messages, c.messages);
     Commands expected = {"poll", "WE", "WE", "PP 000000 256", "poll", "WE", "PP 000100 256"};
     expected.insert(expected.end(), c.tail.begin(), c.tail.end());
@@ -206,7 +206,7 @@ TEST_F(FlashProgramming, VerificationStopsAtTheFirstBadBlock) {
       return result;
     });
     sim.ClearFrames(serial);
-    Write("", Pattern(3 * 4096));
+    Write("", TestBytes(3 * 4096));
     EXPECT_EQ(seams.messages, c.messages);
     const Commands commands = SentCommands();
     ASSERT_GE(commands.size(), 2u);
@@ -216,7 +216,7 @@ TEST_F(FlashProgramming, VerificationStopsAtTheFirstBadBlock) {
 }
 
 TEST_F(FlashProgramming, AFailedReadBlockStillAppendsWhatWasRead) {
-  const Bytes contents = Pattern(8192);
+  const Bytes contents = TestBytes(8192);
   ASSERT_TRUE(firmware->SetFlashContents(0, contents));
   sim.SetHook(serial, [](FrameKind kind, const Bytes& frame) {
     HookResult result;
@@ -238,7 +238,7 @@ TEST_F(FlashProgramming, AFailedReadBlockStillAppendsWhatWasRead) {
 // or read that did not wait would leave its mark in the flash or the editor.
 TEST_F(FlashProgramming, ABusyChipIsWaitedForAfterEveryStep) {
   ASSERT_TRUE(firmware->SetSpiFlashBusyTime(std::chrono::milliseconds(2)));
-  const Bytes data = Pattern(4 * 256 + 40);
+  const Bytes data = TestBytes(4 * 256 + 40, 0, 1, kBelowErased);  // every programmed byte shows
   Write("0000F0", data);
   EXPECT_EQ(seams.messages, QStringList{"Write completed!"});
   EXPECT_EQ(FlashBytes(0xF0, data.size()), data);
@@ -267,7 +267,7 @@ TEST_F(FlashProgramming, FailingPollsEndALenientWaitAndAStrictOneAtItsBound) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     Forget();
-    Put(form->Tessarel4, Pattern(c.size));
+    Put(form->Tessarel4, TestBytes(c.size));
     Programmer(kShortBound).WriteFromEditor(3, c.address, *form->Tessarel4);
     EXPECT_EQ(seams.messages, c.messages);
     Commands commands = SentCommands();
@@ -313,7 +313,7 @@ TEST_F(FlashProgramming, AWaitEndsAtOnceWhenTheAdapterIsRemoved) {
     if (c.read) {
       programmer.ReadToEditor(0, 0, 8192, *form->Tessarel3);
     } else {
-      Put(form->Tessarel4, Pattern(1024));
+      Put(form->Tessarel4, TestBytes(1024));
       programmer.WriteFromEditor(0, 0, *form->Tessarel4);
     }
     EXPECT_EQ(seams.messages, c.messages);
@@ -331,7 +331,7 @@ TEST_F(FlashProgramming, AChipThatStaysBusyEndsEachPathAtTheBound) {
 
   // The erase never ends: no page is programmed, and the read back finds
   // nothing written.
-  Put(form->Tessarel4, Pattern(16));
+  Put(form->Tessarel4, TestBytes(16));
   programmer.WriteFromEditor(0, 0, *form->Tessarel4);
   EXPECT_EQ(seams.messages, (QStringList{kNotReady, "Fail to write and varify error!"}));
   Commands commands = SentCommands();
@@ -372,7 +372,7 @@ TEST_F(FlashProgramming, AWaitCursorShowsWhileTheFlashWorks) {
   // The erase's wait ends at its bound with a message; write disables and
   // the read back follow it.
   ASSERT_TRUE(firmware->SetSpiFlashStuckBusy(true));
-  Put(form->Tessarel4, Pattern(16));
+  Put(form->Tessarel4, TestBytes(16));
   Programmer(kShortBound).WriteFromEditor(0, 0, *form->Tessarel4);
   ASSERT_EQ(seams.messages, (QStringList{kNotReady, "Fail to write and varify error!"}));
   EXPECT_EQ(seen->cursorsAtMessages, (QStringList{"normal", "normal"}));

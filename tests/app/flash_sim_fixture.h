@@ -7,6 +7,7 @@
 
 #include "flash/flash_programmer.h"
 #include "spi_sim_fixture.h"
+#include "test_bytes.h"
 
 class FlashPageTest : public SpiPageTest {
  protected:
@@ -49,13 +50,3 @@ class FlashPageTest : public SpiPageTest {
     return plovixsim::Bytes(memory.begin() + address, memory.begin() + address + length);
   }
 };
-
-// `count` bytes that differ from their neighbours and from erased flash.
-inline plovixsim::Bytes Pattern(std::size_t count, std::uint32_t seed = 1) {
-  plovixsim::Bytes bytes(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    seed = seed * 1103515245u + 12345u;
-    bytes[i] = static_cast<std::uint8_t>((seed >> 16) & 0x7F);
-  }
-  return bytes;
-}

@@ -6,6 +6,7 @@
 
 #include "hex_record_line.h"
 #include "i2c_sim_fixture.h"
+#include "test_bytes.h"
 
 using plovixsim::Bytes;
 using plovixsim::FrameKind;
@@ -16,15 +17,6 @@ namespace {
 constexpr int k24C256 = 8;
 constexpr int k24C512 = 9;
 constexpr int k24C1024 = 10;
-
-Bytes Pattern(std::size_t count, std::uint32_t seed) {
-  Bytes bytes(count);
-  for (auto& b : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    b = static_cast<std::uint8_t>(seed >> 16);
-  }
-  return bytes;
-}
 
 std::string HexRecord(std::uint8_t type, std::uint16_t offset, const Bytes& data) {
   return HexRecordLine(type, offset, data) + "\r\n";
@@ -54,7 +46,7 @@ class I2cEeprom : public I2cPageTest {
 TEST_F(I2cEeprom, AHexFileWrittenByAddressReadsBackEqual) {
   Attach(k24C256);
   // 300 bytes from 0x40 in 32-byte records: the image starts at address 0.
-  const Bytes data = Pattern(300, 7);
+  const Bytes data = TestBytes(300, 7);
   std::string text;
   for (std::size_t i = 0; i < data.size(); i += 32)
     text += HexRecord(0, static_cast<std::uint16_t>(0x40 + i),
@@ -85,7 +77,7 @@ TEST_F(I2cEeprom, AHexFileWrittenByAddressReadsBackEqual) {
 
 TEST_F(I2cEeprom, ReadsOfMoreThan65535BytesGoInChunksOf65535) {
   Attach(k24C512);
-  ASSERT_TRUE(firmware->SetI2cContents(0xA0, 0, Pattern(65536, 3)));
+  ASSERT_TRUE(firmware->SetI2cContents(0xA0, 0, TestBytes(65536, 3)));
   Read("", "65536");
   EXPECT_TRUE(seams.messages.isEmpty());
   EXPECT_EQ(BulkFrames(),
@@ -96,7 +88,7 @@ TEST_F(I2cEeprom, ReadsOfMoreThan65535BytesGoInChunksOf65535) {
 
 TEST_F(I2cEeprom, TheCommandBoxIsTheMemoryAddress) {
   Attach(k24C256);
-  ASSERT_TRUE(firmware->SetI2cContents(0xA0, 0, Pattern(0x200, 5)));
+  ASSERT_TRUE(firmware->SetI2cContents(0xA0, 0, TestBytes(0x200, 5)));
   Read("0100", "4");
   Read("", "2");
   EXPECT_EQ(BulkFrames(), (std::vector<Bytes>{{MOD_I2C, SUB_READ, 0xA0, 2, 0, 4, 0x01, 0x00},
@@ -129,7 +121,7 @@ TEST_F(I2cEeprom, AFailureInTheSecondChunkAppendsNothing) {
 // page, so the second chunk starts mid-page at 0xFFFF.
 TEST_F(I2cEeprom, WritesOfMoreThan65535BytesGoInChunksOf65535) {
   Attach(k24C1024);
-  const Bytes data = Pattern(65537, 11);
+  const Bytes data = TestBytes(65537, 11);
   Put(form->Tessarel2, data);
   form->HexEdit3->setText("00");
   form->Button3Click();

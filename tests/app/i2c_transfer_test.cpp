@@ -1,6 +1,7 @@
 // "Do read" and "Do write" on a plain I2C slave: the checks in their order,
 // the frames sent, and what reaches the read editor.
 #include "i2c_sim_fixture.h"
+#include "test_bytes.h"
 
 using plovixsim::Bytes;
 using plovixsim::FrameKind;
@@ -9,12 +10,6 @@ namespace {
 
 constexpr std::uint8_t kSlave = 0x50;  // a register slave
 
-Bytes Range(std::size_t count, std::uint8_t first = 0) {
-  Bytes bytes(count);
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(first + i);
-  return bytes;
-}
-
 }  // namespace
 
 class I2cTransfer : public I2cPageTest {
@@ -22,7 +17,7 @@ class I2cTransfer : public I2cPageTest {
   void SetUp() override {
     I2cPageTest::SetUp();
     ASSERT_TRUE(firmware->AttachRegisterSlave(kSlave));
-    ASSERT_TRUE(firmware->SetI2cContents(kSlave, 0, Range(256)));
+    ASSERT_TRUE(firmware->SetI2cContents(kSlave, 0, TestBytes(256)));  // register r holds r
     ConnectAndForget();
     UseSlave(kSlave);
     form->CheckBox1->setChecked(false);

@@ -5,16 +5,11 @@
 
 #include "plovixsim/firmware_commands.h"
 #include "spi_sim_fixture.h"
+#include "test_bytes.h"
 
 using plovixsim::Bytes;
 
 namespace {
-
-Bytes Range(std::size_t count) {
-  Bytes bytes(count);
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(i);
-  return bytes;
-}
 
 class SpiTransfer : public SpiPageTest {
  protected:
@@ -113,7 +108,7 @@ TEST_F(SpiTransfer, PlainWriteSendsCommandAndDataInOneTransfer) {
                                 {MOD_SPI, SUB_WRITE, 2, 0, 2, 0x01, 0x02, 0xA1, 0xA2}}));
 
   sim.ClearFrames(serial);
-  const Bytes longest = Range(65535);
+  const Bytes longest = TestBytes(65535);
   Write("00", "0", longest);
   EXPECT_TRUE(seams.messages.isEmpty());
   ASSERT_EQ(BulkFrames().size(), 1u);

@@ -28,6 +28,7 @@
 #include "layout_check.h"
 #include "plovixsim/firmware_commands.h"
 #include "special_files.h"
+#include "test_bytes.h"
 
 // The test program's own open(2): when armed, a FIFO is renamed over the
 // armed name just before that name is opened, as by a process that swaps
@@ -77,11 +78,6 @@ using plovixsim::HookResult;
 
 constexpr const char* kSerial = "PLVXUPG001";
 
-// Byte `offset` of a test image: every sector differs from every other.
-std::uint8_t ImageByte(qint64 offset) {
-  return static_cast<std::uint8_t>(offset + offset / FIRMWARE_SECTOR_SIZE * 31);
-}
-
 std::vector<int> Sectors(int first, int last) {
   std::vector<int> sectors;
   for (int sector = first; sector <= last; ++sector) sectors.push_back(sector);
@@ -116,9 +112,8 @@ class UpgradeTest : public ConnectedFormTest {
     const QString path = InWorkDir(QStringLiteral("image-%1.bin").arg(size));
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QByteArray bytes(size, '\0');
-    for (qint64 i = 0; i < size; ++i) bytes[i] = static_cast<char>(ImageByte(i));
-    file.write(bytes);
+    const Bytes bytes = TestBytes(size);  // every sector differs from every other
+    file.write(reinterpret_cast<const char*>(bytes.data()), size);
     return path;
   }
 
@@ -188,9 +183,10 @@ TEST_F(UpgradeTest, WholeImageSendsSectors8To29OnceAndTheLoaderHoldsThem) {
     // has data that is never sent.
     const QByteArray image = DumpedImage();
     ASSERT_EQ(image.size(), 32 * FIRMWARE_SECTOR_SIZE);
+    const Bytes file = TestBytes(image.size());  // the image files' bytes are its first ones
     for (qint64 offset = 0; offset < image.size(); ++offset) {
       const bool sent = offset >= 8 * FIRMWARE_SECTOR_SIZE && offset < 30 * FIRMWARE_SECTOR_SIZE;
-      ASSERT_EQ(static_cast<std::uint8_t>(image[offset]), sent ? ImageByte(offset) : 0xFF)
+      ASSERT_EQ(static_cast<std::uint8_t>(image[offset]), sent ? file[offset] : 0xFF)
           << "offset " << offset;
     }
   }

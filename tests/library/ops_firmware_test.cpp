@@ -80,7 +80,7 @@ class SectorOps : public OpsFixture {
 };
 
 TEST_F(SectorOps, FrameCarriesTheDataAndItsCrcHighByteFirst) {
-  const Bytes data = Pattern(FIRMWARE_SECTOR_SIZE, 0x21);
+  const Bytes data = TestBytes(FIRMWARE_SECTOR_SIZE, 0x21, 7);
   std::uint8_t status = 0xEE;
   ASSERT_TRUE(TAQIO_UpdateSector(index, 8, data.data(), &status));
   EXPECT_EQ(status, UPDATE_OK);
@@ -100,7 +100,7 @@ TEST_F(SectorOps, FrameCarriesTheDataAndItsCrcHighByteFirst) {
 
 TEST_F(SectorOps, RefusalOfTheAdapterIsTrueWithItsStatus) {
   Answer(FrameKind::kBulk, {UPDATE_CRC_ERROR});
-  const Bytes data = Pattern(FIRMWARE_SECTOR_SIZE, 0);
+  const Bytes data = TestBytes(FIRMWARE_SECTOR_SIZE, 0, 7);
   std::uint8_t status = 0xEE;
   EXPECT_TRUE(TAQIO_UpdateSector(index, 8, data.data(), &status));
   EXPECT_EQ(status, UPDATE_CRC_ERROR);
@@ -119,7 +119,7 @@ TEST_F(SectorOps, WithheldAnswerFailsAndClearsTheStatus) {
     result.action = HookResult::Action::kSilence;
     return result;
   });
-  const Bytes data = Pattern(FIRMWARE_SECTOR_SIZE, 0);
+  const Bytes data = TestBytes(FIRMWARE_SECTOR_SIZE, 0, 7);
   std::uint8_t status = 0xEE;
   EXPECT_FALSE(TAQIO_UpdateSector(index, 8, data.data(), &status));
   EXPECT_EQ(status, 0);
@@ -131,7 +131,7 @@ TEST_F(SectorOps, AnswerWithinTheWaitIsTaken) {
     result.delayMs = 1500;  // longer than any other bulk receive of one byte waits
     return result;
   });
-  const Bytes data = Pattern(FIRMWARE_SECTOR_SIZE, 0);
+  const Bytes data = TestBytes(FIRMWARE_SECTOR_SIZE, 0, 7);
   std::uint8_t status = 0xEE;
   EXPECT_TRUE(TAQIO_UpdateSector(index, 8, data.data(), &status));
   EXPECT_EQ(status, UPDATE_OK);
@@ -141,7 +141,7 @@ TEST_F(SectorOps, FailedSendLeavesTheStatusUntouched) {
   const std::uint8_t slot = index;
   ASSERT_TRUE(TAQIO_CloseDevice(slot));
   index = NO_DEVICE;
-  const Bytes data = Pattern(FIRMWARE_SECTOR_SIZE, 0);
+  const Bytes data = TestBytes(FIRMWARE_SECTOR_SIZE, 0, 7);
   std::uint8_t status = 0xEE;
   EXPECT_FALSE(TAQIO_UpdateSector(slot, 8, data.data(), &status));
   EXPECT_EQ(status, 0xEE);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim_fixture.h"
+#include "test_bytes.h"
 
 namespace ops {
 
@@ -97,14 +98,6 @@ class OpsFixture : public SimFixture {
   plovixsim::AdapterFirmware* firmware = nullptr;
   std::uint8_t index = NO_DEVICE;
 };
-
-inline Bytes Pattern(std::size_t length, std::uint8_t seed) {
-  Bytes bytes(length);
-  for (std::size_t i = 0; i < length; ++i) {
-    bytes[i] = static_cast<std::uint8_t>(seed + i * 7 + (i >> 8));
-  }
-  return bytes;
-}
 
 // Outputs an export under test may write; all start as 0xA5 bytes, so a
 // call that must leave them alone shows when it did not.

@@ -39,7 +39,7 @@ TEST_F(I2cOps, ReadOfLengthZeroExpectsTheTwoByteAnswerAndCopiesNothing) {
 }
 
 TEST_F(I2cOps, ReadWith255CommandBytes) {
-  const Bytes cmd = Pattern(255, 3);
+  const Bytes cmd = TestBytes(255, 3, 7);
   Answer(FrameKind::kBulk, {0x81, 0xC3, 0x7F});
   std::uint8_t buffer[1] = {};
   ASSERT_TRUE(TAQIO_I2cRead(index, kRegisters, cmd.data(), 255, buffer, 1));
@@ -238,7 +238,7 @@ TEST_F(I2cOps, EepromWriteGoesPageByPage) {
     SCOPED_TRACE(c.name);
     sim.ClearFrames(kSerial);
     Answer(FrameKind::kBulk, {0x81});
-    const Bytes data = Pattern(c.dataLen, 0x30);
+    const Bytes data = TestBytes(c.dataLen, 0x30, 7);
     ASSERT_TRUE(
         TAQIO_I2cWriteEEProm(index, kEeprom, c.chipType, c.memAddress, data.data(), c.dataLen));
     const auto frames = FramesOf(FrameKind::kBulk);
@@ -271,7 +271,7 @@ TEST_F(I2cOps, FailedConfirmationInTheThirdChunkLeavesTwoChunksWritten) {
     }
     return result;
   });
-  const Bytes data = Pattern(32, 0x40);
+  const Bytes data = TestBytes(32, 0x40, 7);
   EXPECT_FALSE(TAQIO_I2cWriteEEProm(index, kEeprom, 1, 0x10, data.data(), 32));
   EXPECT_EQ(FramesOf(FrameKind::kBulk).size(), 3u);
   const auto contents = firmware->I2cContents(kEeprom);
@@ -301,7 +301,7 @@ TEST_F(I2cOps, EepromRoundTripForEveryChipType) {
     const std::uint32_t boundary = part.size > block ? block : part.size / 2;
     const std::uint32_t start = boundary - part.pageSize - 3;
     const std::uint16_t length = static_cast<std::uint16_t>(2 * part.pageSize + 6);
-    const Bytes data = Pattern(length, static_cast<std::uint8_t>(type));
+    const Bytes data = TestBytes(length, type, 7);
     ASSERT_TRUE(TAQIO_I2cWriteEEProm(index, kEeprom, static_cast<std::uint8_t>(type), start,
                                      data.data(), length));
     Bytes back(length, 0);

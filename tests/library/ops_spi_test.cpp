@@ -28,8 +28,8 @@ TEST_F(SpiOps, WriteWithCommandOnlyIsEightBytesAndReadsNoAnswer) {
 }
 
 TEST_F(SpiOps, LargestWriteGoesInOneFrame) {
-  const Bytes cmd = Pattern(255, 1);
-  const Bytes data = Pattern(65535, 2);
+  const Bytes cmd = TestBytes(255, 1, 7);
+  const Bytes data = TestBytes(65535, 2, 7);
   ASSERT_TRUE(TAQIO_SPIWrite(index, cmd.data(), 255, data.data(), 65535));
   const Bytes frame = OnlyFrame(FrameKind::kBulk);
   ASSERT_EQ(frame.size(), 5u + 255u + 65535u);
@@ -133,8 +133,8 @@ TEST_F(SpiFlashOps, ProgramReadAndErase) {
   ASSERT_TRUE(TAQIO_SPIRead(index, jedec, 1, id, 3));
   EXPECT_EQ(Bytes(id, id + 3), (Bytes{0xEF, 0x40, 0x15}));
 
-  const Bytes page0 = Pattern(256, 0x11);
-  const Bytes page1 = Pattern(256, 0x99);
+  const Bytes page0 = TestBytes(256, 0x11, 7);
+  const Bytes page1 = TestBytes(256, 0x99, 7);
   Command({0x06});
   Command({0x02, 0x00, 0x10, 0x00}, page0);
   WaitReady();

@@ -11,6 +11,7 @@
 
 #include "platform_io_helpers.h"
 #include "sim_fixture.h"
+#include "test_bytes.h"
 
 namespace {
 
@@ -190,8 +191,7 @@ TEST_F(DeviceIo, LargeAnswersReachTheReadWhole) {
       {"at once, shorter read", 0, 30000},       {"late, read of its length", 30, 65537},
       {"late, shorter read", 30, 9000},
   };
-  Bytes large(65537);
-  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i ^ (i >> 9));
+  const Bytes large = TestBytes(65537);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     sim.SetHook(kSerial, [&](FrameKind, const Bytes&) {

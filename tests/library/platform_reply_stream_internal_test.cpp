@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/posix/reply_stream.h"
+#include "test_bytes.h"
 
 namespace {
 
@@ -68,19 +69,13 @@ class ReplyStreamTest : public ::testing::Test {
   ReplyStream reader_;
 };
 
-Bytes Pattern(std::size_t length) {
-  Bytes bytes(length);
-  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
-  return bytes;
-}
-
 TEST_F(ReplyStreamTest, RepliesComeOutWholeHoweverTheStreamIsCut) {
-  const Bytes large = Pattern(65537);  // the largest I2C answer, past half the buffer
+  const Bytes large = TestBytes(65537, 0, 7);  // the largest I2C answer, past half the buffer
   Bytes stream;
   Add(&stream, wire::kComplete, 1, {});
   Add(&stream, wire::kAnswer, 0, {0x81, 0x42, 0x7F});
   Add(&stream, wire::kAnswer, 0, large);
-  Add(&stream, wire::kComplete, 2, Pattern(4098));
+  Add(&stream, wire::kComplete, 2, TestBytes(4098, 0, 7));
   Add(&stream, wire::kAnswer, 0, large);  // a second large one reuses nothing it should not
   const std::size_t header = sizeof(wire::Reply);
   const std::uint64_t starts[] = {0, header, 2 * header + 3, 3 * header + 3 + 65537,
@@ -95,7 +90,7 @@ TEST_F(ReplyStreamTest, RepliesComeOutWholeHoweverTheStreamIsCut) {
     EXPECT_EQ(parsed[0].reply.id, 1u);
     EXPECT_EQ(parsed[1].payload, (Bytes{0x81, 0x42, 0x7F}));
     EXPECT_EQ(parsed[2].payload, large);
-    EXPECT_EQ(parsed[3].payload, Pattern(4098));
+    EXPECT_EQ(parsed[3].payload, TestBytes(4098, 0, 7));
     EXPECT_EQ(parsed[4].payload, large);
     for (std::size_t i = 0; i < parsed.size(); ++i) EXPECT_EQ(parsed[i].start, starts[i]) << i;
     EXPECT_EQ(reader_.received(), stream.size());
@@ -130,7 +125,7 @@ TEST_F(ReplyStreamTest, ALargePayloadGoesIntoANamedBufferUntilTakenBack) {
       {"named, then taken back", 16384, 40960},
       {"taken back right away", 16384, 16384},
   };
-  const Bytes large = Pattern(65537);
+  const Bytes large = TestBytes(65537, 0, 7);
   Bytes stream;
   Add(&stream, wire::kComplete, 1, {});
   Add(&stream, wire::kAnswer, 0, large);

@@ -7,6 +7,7 @@
 #include "firmware_test_frames.h"
 #include "plovixsim/adapter_firmware.h"
 #include "plovixsim/crc16_modbus.h"
+#include "test_bytes.h"
 
 namespace plovixsim {
 namespace {
@@ -27,12 +28,6 @@ Bytes SectorFrame(std::uint8_t sector, const Bytes& data, std::uint16_t crc) {
   frame.push_back(static_cast<std::uint8_t>(crc >> 8));
   frame.push_back(static_cast<std::uint8_t>(crc));
   return frame;
-}
-
-Bytes SectorData(std::uint8_t seed) {
-  Bytes data(512);
-  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(seed ^ i);
-  return data;
 }
 
 TEST(Crc16Modbus, StandardCheckValues) {
@@ -73,7 +68,7 @@ TEST(FirmwareSys, WorkModeAnswerIsOneBareByte) {
 
 TEST(FirmwareSys, LoaderSectorStatuses) {
   AdapterFirmware firmware(1);
-  const Bytes data = SectorData(0x3C);
+  const Bytes data = TestBytes(512, 0x3C);  // byte 0 is not 0xFF: a sector written shows
   const std::uint16_t crc = Crc16Modbus(data.data(), data.size());
   struct Case {
     const char* what;
@@ -98,7 +93,7 @@ TEST(FirmwareSys, LoaderSectorStatuses) {
 
 TEST(FirmwareSys, InjectedEraseFailureHitsTheNextSectorOnly) {
   AdapterFirmware firmware(1);
-  const Bytes data = SectorData(0x01);
+  const Bytes data = TestBytes(512, 0x01);  // byte 0 is not 0xFF: a sector written shows
   const std::uint16_t crc = Crc16Modbus(data.data(), data.size());
   firmware.InjectEraseFailure();
   EXPECT_EQ(firmware.Bulk(SectorFrame(10, data, crc)), Bytes{4});
@@ -109,7 +104,7 @@ TEST(FirmwareSys, InjectedEraseFailureHitsTheNextSectorOnly) {
 
 TEST(FirmwareSys, NormalModeRefusesSectorFrames) {
   AdapterFirmware firmware(2);
-  const Bytes data = SectorData(0x00);
+  const Bytes data = TestBytes(512);
   EXPECT_EQ(firmware.Bulk(SectorFrame(8, data, Crc16Modbus(data.data(), 512))), Bytes{1});
   EXPECT_EQ(firmware.FirmwareImage(), Bytes(16384, 0xFF));
 }

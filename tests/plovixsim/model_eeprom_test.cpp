@@ -5,6 +5,7 @@
 
 #include "plovixsim/eeprom_24cxx.h"
 #include "plovixsim/i2c_bus.h"
+#include "test_bytes.h"
 
 namespace plovixsim {
 namespace {
@@ -71,12 +72,6 @@ class EepromMaster {
   std::uint8_t base_ = 0;
 };
 
-Bytes Pattern(std::size_t length, std::uint8_t seed) {
-  Bytes data(length);
-  for (std::size_t i = 0; i < length; ++i) data[i] = static_cast<std::uint8_t>(seed + i * 7);
-  return data;
-}
-
 TEST(EepromParts, EveryEntryIsAConsistentChip) {
   const std::uint32_t sizes[] = {128,   256,   512,   1024,   2048,   4096,  8192,
                                  16384, 32768, 65536, 131072, 262144, 524288};
@@ -113,7 +108,7 @@ TEST(Eeprom, RoundTripAcrossPagesAndBlocksForEveryType) {
     const std::uint32_t blocks = EepromBlockCount(part);
     const std::uint32_t boundary = blocks > 1 ? part.size / blocks : part.size / 2;
     const std::uint32_t start = boundary - part.pageSize - 3;
-    const Bytes data = Pattern(3u * part.pageSize, static_cast<std::uint8_t>(type));
+    const Bytes data = TestBytes(3u * part.pageSize, type, 7);
     master.WritePaged(start, data);
     EXPECT_EQ(master.Read(start, data.size()), data);
     EXPECT_EQ(master.Read(start - 1, 1), Bytes{0xFF}) << "byte before untouched";
@@ -138,7 +133,8 @@ TEST(Eeprom, PageWriteWrapsWithinItsPage) {
     EXPECT_EQ(master.Read(pageStart, 2), (Bytes{3, 4}));
     EXPECT_EQ(master.Read(pageStart + page, 1), Bytes{0xFF});
     // More than a page: the surplus overwrites the first bytes sent.
-    Bytes longer = Pattern(page + 3u, 0x40);
+    // The surplus differs from the first bytes it overwrites, even for 256-byte pages.
+    Bytes longer = TestBytes(page + 3u, 0x40, 7);
     ASSERT_TRUE(master.Write(pageStart + page, longer));
     Bytes expected(longer.begin() + page, longer.end());
     expected.insert(expected.end(), longer.begin() + 3, longer.begin() + page);

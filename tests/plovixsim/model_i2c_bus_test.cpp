@@ -1,12 +1,14 @@
 // The I2C bus and the register slave, driven as a master would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "plovixsim/eeprom_24cxx.h"
 #include "plovixsim/i2c_bus.h"
 #include "plovixsim/register_slave.h"
+#include "test_bytes.h"
 
 namespace plovixsim {
 namespace {
@@ -81,14 +83,14 @@ TEST(I2cBus, BlockReadsEqualSingleReads) {
     auto read = [&](bool block) {
       I2cBus bus;
       auto slave = std::make_unique<RegisterSlave>(0x40);
-      for (int i = 0; i < 256; ++i) slave->Registers()[i] = static_cast<std::uint8_t>(i * 7);
+      // Each device holds bytes of its own, so a read from the wrong one shows.
+      const std::vector<std::uint8_t> registers = TestBytes(256, 0, 7);
+      std::copy(registers.begin(), registers.end(), slave->Registers().begin());
       EXPECT_TRUE(bus.Attach(std::move(slave)));
       auto small = std::make_unique<Eeprom24cxx>(kEepromParts[1], 0xA0);
       auto large = std::make_unique<Eeprom24cxx>(kEepromParts[5], 0xA8);
-      for (std::size_t i = 0; i < small->Memory().size(); ++i)
-        small->Memory()[i] = static_cast<std::uint8_t>(i);
-      for (std::size_t i = 0; i < large->Memory().size(); ++i)
-        large->Memory()[i] = static_cast<std::uint8_t>(i >> 3);
+      small->Memory() = TestBytes(small->Memory().size());
+      large->Memory() = TestBytes(large->Memory().size(), 0x80);
       EXPECT_TRUE(bus.Attach(std::move(small)));
       EXPECT_TRUE(bus.Attach(std::move(large)));
       std::vector<std::uint8_t> out(c.count);

@@ -7,6 +7,7 @@
 
 #include "plovixsim/model_log.h"
 #include "plovixsim/spi_flash.h"
+#include "test_bytes.h"
 
 namespace plovixsim {
 namespace {
@@ -138,9 +139,9 @@ TEST_F(FlashTest, PageProgramWrapsWithinItsPage) {
   EXPECT_EQ(Read(flash, 0x1FE, 2), (Bytes{1, 2}));
   EXPECT_EQ(Read(flash, 0x100, 2), (Bytes{3, 4}));
   EXPECT_EQ(Read(flash, 0x200, 1), Bytes{0xFF});
-  // 258 bytes from a page start: the last two land on the first two.
-  Bytes data(258);
-  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(0xFF - i);
+  // 258 bytes from a page start: the last two land on the first two, which
+  // differ from them and from erased bytes.
+  const Bytes data = TestBytes(258);
   Program(flash, 0x300, data);
   EXPECT_EQ(Read(flash, 0x300, 3), (Bytes{data[256], data[257], data[2]}));
   EXPECT_EQ(Read(flash, 0x400, 1), Bytes{0xFF});
@@ -253,8 +254,7 @@ TEST(Flash, BlockTransfersEqualSingleBytes) {
     bool busy = false;  // datasheet-long busy times
   };
   const std::uint32_t end = FindFlashPart("W25Q16")->size;
-  Bytes page(300);
-  for (std::size_t i = 0; i < page.size(); ++i) page[i] = static_cast<std::uint8_t>(i * 5);
+  const Bytes page = TestBytes(300, 0, 5);
   const Case cases[] = {
       {"a 4 KiB block", {{WithAddress(0x03, 0x1000), 4096}}},
       {"read across the end of the chip", {{WithAddress(0x03, end - 100), 300}}},
@@ -276,8 +276,7 @@ TEST(Flash, BlockTransfersEqualSingleBytes) {
     auto run = [&](bool block) {
       SpiFlash flash(*FindFlashPart("W25Q16"));
       if (c.busy) flash.SetTiming(FlashTiming::Uniform(std::chrono::hours(1)));
-      for (std::size_t i = 0; i < flash.Memory().size(); ++i)
-        flash.Memory()[i] = static_cast<std::uint8_t>(i ^ (i >> 8));
+      flash.Memory() = TestBytes(flash.Memory().size());
       const std::size_t misuse = LogCount(LogKind::kHostMisuse);
       Bytes in;
       for (const Cycle& cycle : c.cycles) {
