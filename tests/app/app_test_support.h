@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the bench application's tests: one application object per test
-// process, a recorder in place of message boxes and file dialogs, and key
-// presses sent to real widgets.
+// process, a recorder in place of message boxes and file dialogs, key presses
+// sent to real widgets, and the input files kept under data/.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "application.h"
 #include "widgets/ui_seams.h"
@@ -90,6 +91,12 @@ inline void TypeText(QWidget* widget, const QString& text) {
     const int key = upper.unicode() < 0x80 ? int(upper.unicode()) : int(Qt::Key_unknown);
     PressKey(widget, key, QString(character));
   }
+}
+
+// The path of an input file kept beside the tests in data/.
+inline std::string DataFile(const std::string& name) {
+  const std::string here = __FILE__;
+  return here.substr(0, here.rfind('/')) + "/data/" + name;
 }
 
 // Runs the event loop until `condition` holds or `seconds` have passed.

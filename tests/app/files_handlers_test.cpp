@@ -2,28 +2,13 @@
 // the active sheet, the file names used, the messages shown.
 #include <QFile>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "files_form_fixture.h"
 #include "saved_files.h"
+#include "test_files.h"
 
 namespace {
-
-std::string DataFile(const std::string& name) {
-  const std::string here = __FILE__;
-  return here.substr(0, here.rfind('/')) + "/data/" + name;
-}
-
-std::vector<std::uint8_t> FileBytes(const QString& name) {
-  std::ifstream in(QFile::encodeName(name).toStdString(), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const QString& name, const std::string& bytes) {
-  std::ofstream(QFile::encodeName(name).toStdString(), std::ios::binary) << bytes;
-}
 
 const std::vector<std::uint8_t> kSample = {0x10, 0x20, 0x30};
 
@@ -44,7 +29,7 @@ TEST_F(DataFileHandlers, SaveAddsBinUnlessTheNameHoldsIt) {
     seams.answers.push_back(InWorkDir(c.chosen));
     form->Button5Click();
     EXPECT_EQ(seams.messages, QStringList{"OK"}) << c.chosen;
-    EXPECT_EQ(FileBytes(InWorkDir(c.written)), kSample) << c.written;
+    EXPECT_EQ(FileBytes(c.written), kSample) << c.written;
   }
   EXPECT_FALSE(QFile::exists(InWorkDir("x.bin.old.bin")));
   EXPECT_FALSE(QFile::exists(InWorkDir("dump")));
@@ -93,7 +78,7 @@ TEST_F(DataFileHandlers, ASaveThatFailsNamesTheFileAndTheReason) {
 }
 
 TEST_F(DataFileHandlers, ASaveWithNoRoomKeepsTheFileItWasToReplace) {
-  WriteFile(InWorkDir("dump.bin"), "old bytes");
+  WriteText("dump.bin", "old bytes");
   Put(form->Tessarel1, kSample);
   seams.answers.push_back(InWorkDir("dump"));
   {
@@ -103,7 +88,7 @@ TEST_F(DataFileHandlers, ASaveWithNoRoomKeepsTheFileItWasToReplace) {
   EXPECT_EQ(seams.messages,
             QStringList{"Cannot write file " + InWorkDir("dump.bin") + ": File too large"});
   const std::string old = "old bytes";
-  EXPECT_EQ(FileBytes(InWorkDir("dump.bin")), std::vector<std::uint8_t>(old.begin(), old.end()));
+  EXPECT_EQ(FileBytes("dump.bin"), std::vector<std::uint8_t>(old.begin(), old.end()));
   EXPECT_EQ(Contents(form->Tessarel1), kSample);
 }
 
@@ -117,8 +102,8 @@ TEST_F(DataFileHandlers, HandlersActOnTheEditorsOfTheActiveSheet) {
   seams.answers.push_back(InWorkDir("spi-write"));
   Put(form->Tessarel4, {0x44});
   form->Button18Click();
-  EXPECT_EQ(FileBytes(InWorkDir("spi-read.bin")), kSample);
-  EXPECT_EQ(FileBytes(InWorkDir("spi-write.bin")), std::vector<std::uint8_t>{0x44});
+  EXPECT_EQ(FileBytes("spi-read.bin"), kSample);
+  EXPECT_EQ(FileBytes("spi-write.bin"), std::vector<std::uint8_t>{0x44});
 
   form->Button2Click();
   EXPECT_EQ(form->Tessarel3->GetBufSize(), 0u);
@@ -145,7 +130,7 @@ TEST_F(DataFileHandlers, HandlersActOnTheEditorsOfTheActiveSheet) {
 }
 
 TEST_F(DataFileHandlers, LoadPutsARawFileInFrontOfTheWriteEditor) {
-  WriteFile(InWorkDir("three.bin"), std::string("\x01\x02\x03", 3));
+  WriteText("three.bin", std::string("\x01\x02\x03", 3));
   Put(form->Tessarel2, {0xAA, 0xBB});
   seams.answers.push_back(InWorkDir("three.bin"));
   form->Button6Click();
@@ -164,8 +149,8 @@ TEST_F(DataFileHandlers, LoadPutsARawFileInFrontOfTheWriteEditor) {
 
 TEST_F(DataFileHandlers, TheNameDecidesBetweenRawAndHex) {
   const std::string hexText = ":0400100012345678D8\n:00000001FF\n";
-  WriteFile(InWorkDir("fw.HEX"), hexText);
-  WriteFile(InWorkDir("fw.hex.bin"), hexText);
+  WriteText("fw.HEX", hexText);
+  WriteText("fw.hex.bin", hexText);
 
   seams.answers.push_back(InWorkDir("fw.HEX"));
   form->Button6Click();
@@ -191,9 +176,8 @@ TEST_F(DataFileHandlers, AFailedLoadLeavesTheWriteEditorUnchanged) {
   };
   const QString bad = QString::fromStdString(DataFile("bad_checksum.hex"));
   const QString over = InWorkDir("over.bin");
-  WriteFile(over, "");
-  std::filesystem::resize_file(QFile::encodeName(over).toStdString(), (16u << 20) + 1);
-  WriteFile(InWorkDir("long.hex"), ":010000005AA5" + std::string(600, ' ') + "\n");
+  std::filesystem::resize_file(WriteText("over.bin", ""), (16u << 20) + 1);
+  WriteText("long.hex", ":010000005AA5" + std::string(600, ' ') + "\n");
   std::vector<Case> cases = {
       {InWorkDir("absent.bin"), "The file no exist!"},
       {InWorkDir("absent.hex"), InWorkDir("absent.hex") + " no exist!"},

@@ -9,27 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "app_test_support.h"
 #include "files/hex_file.h"
 #include "hex_record_line.h"
 #include "special_files.h"
 #include "test_bytes.h"
+#include "test_files.h"
 
 namespace {
-
-std::string DataFile(const std::string& name) {
-  const std::string here = __FILE__;
-  return here.substr(0, here.rfind('/')) + "/data/" + name;
-}
-
-// Writes `text` to a file in the test's working directory.
-std::string WriteText(const std::string& name, const std::string& text) {
-  std::ofstream(name, std::ios::binary) << text;
-  return name;
-}
-
-std::string Record(std::uint8_t type, std::uint16_t offset, const std::vector<std::uint8_t>& data) {
-  return HexRecordLine(type, offset, data);
-}
 
 struct Loaded {
   bool ok = false;
@@ -128,11 +115,12 @@ TEST(LoadHexFile, KeepsDataRecordsInFileOrderWithAbsoluteAddresses) {
 }
 
 TEST(LoadHexFile, LaterRecordsWinAndBasesHoldUntilReplaced) {
-  const std::string text = Record(0, 0x0000, {1, 2, 3, 4}) + "\n" + Record(0, 0x0002, {9, 9}) +
-                           "\n" + Record(4, 0, {0x00, 0x01}) + "\n" + Record(0, 0x0000, {0x55}) +
-                           "\n" + Record(0, 0x0001, {0x66}) + "\n" + Record(2, 0, {0x00, 0x01}) +
-                           "\n" +  // base 0x10 replaces 0x10000
-                           Record(0, 0x0000, {0x77}) + "\n" + Record(1, 0, {}) + "\n";
+  const std::string text =
+      HexRecordLine(0, 0x0000, {1, 2, 3, 4}) + "\n" + HexRecordLine(0, 0x0002, {9, 9}) + "\n" +
+      HexRecordLine(4, 0, {0x00, 0x01}) + "\n" + HexRecordLine(0, 0x0000, {0x55}) + "\n" +
+      HexRecordLine(0, 0x0001, {0x66}) + "\n" + HexRecordLine(2, 0, {0x00, 0x01}) +
+      "\n" +  // base 0x10 replaces 0x10000
+      HexRecordLine(0, 0x0000, {0x77}) + "\n" + HexRecordLine(1, 0, {}) + "\n";
   HexRecordList records;
   const Loaded loaded = Load(WriteText("overlap.hex", text), records);
   ASSERT_TRUE(loaded.ok) << loaded.message;
@@ -157,8 +145,8 @@ TEST(LoadHexFile, LaterRecordsWinAndBasesHoldUntilReplaced) {
 }
 
 TEST(LoadHexFile, AcceptsEveryLineEndAndALastLineWithoutOne) {
-  const std::string a = Record(0, 0x0000, {0xA1});
-  const std::string b = Record(0, 0x0001, {0xB2});
+  const std::string a = HexRecordLine(0, 0x0000, {0xA1});
+  const std::string b = HexRecordLine(0, 0x0001, {0xB2});
   const char* ends[] = {"\n", "\r\n", "\r"};
   for (const char* end : ends) {
     const Loaded loaded = Load(WriteText("ends.hex", a + end + b));
@@ -182,13 +170,13 @@ TEST(LoadHexFile, LoadsLargeFilesAcrossReadChunks) {
     }
     if ((address & 0xFFFF0000u) != base) {
       base = address & 0xFFFF0000u;
-      text +=
-          Record(4, 0,
-                 {static_cast<std::uint8_t>(base >> 24), static_cast<std::uint8_t>(base >> 16)}) +
-          "\r\n";
+      text += HexRecordLine(
+                  4, 0,
+                  {static_cast<std::uint8_t>(base >> 24), static_cast<std::uint8_t>(base >> 16)}) +
+              "\r\n";
     }
     const std::vector<std::uint8_t> data = TestBytes(count, i * 7);
-    text += Record(0, static_cast<std::uint16_t>(address), data) + (i % 3 ? "\r\n" : "\n");
+    text += HexRecordLine(0, static_cast<std::uint16_t>(address), data) + (i % 3 ? "\r\n" : "\n");
     expected.insert(expected.end(), data.begin(), data.end());
     address += count;
   }
@@ -206,12 +194,12 @@ TEST(LoadHexFile, JoinsALineBreakSplitBetweenReads) {
   const std::size_t chunk = 1u << 20;
   std::string text;
   while (chunk - text.size() > 250)
-    text += Record(0, 0, std::vector<std::uint8_t>(100, 0x11)) + "\n";
-  if ((chunk - text.size()) % 2 != 0) text += Record(0, 0, {0x11}) + "\r\n";
+    text += HexRecordLine(0, 0, std::vector<std::uint8_t>(100, 0x11)) + "\n";
+  if ((chunk - text.size()) % 2 != 0) text += HexRecordLine(0, 0, {0x11}) + "\r\n";
   const std::size_t dataBytes = (chunk - text.size() - 12) / 2;
-  text += Record(0, 0x100, std::vector<std::uint8_t>(dataBytes, 0x22)) + "\r";
+  text += HexRecordLine(0, 0x100, std::vector<std::uint8_t>(dataBytes, 0x22)) + "\r";
   ASSERT_EQ(text.size(), chunk);
-  text += "\n" + Record(0, 0x200, {0x33}) + "\n";
+  text += "\n" + HexRecordLine(0, 0x200, {0x33}) + "\n";
 
   const Loaded loaded = Load(WriteText("split.hex", text));
   ASSERT_TRUE(loaded.ok) << loaded.message;
@@ -222,22 +210,24 @@ TEST(LoadHexFile, JoinsALineBreakSplitBetweenReads) {
 
 TEST(LoadHexFile, BoundsTheImageTo16MiB) {
   // Data ending exactly at 16 MiB loads.
-  const std::string last = Record(4, 0, {0x00, 0xFF}) + "\n" + Record(0, 0xFFFF, {0x5A}) + "\n";
+  const std::string last =
+      HexRecordLine(4, 0, {0x00, 0xFF}) + "\n" + HexRecordLine(0, 0xFFFF, {0x5A}) + "\n";
   const Loaded atLimit = Load(WriteText("limit.hex", last));
   ASSERT_TRUE(atLimit.ok) << atLimit.message;
   EXPECT_EQ(atLimit.image.size(), kHexImageMaxSize);
   EXPECT_EQ(atLimit.image.back(), 0x5A);
 
   // One byte further is refused with a message, before any image exists.
-  const std::string beyond = Record(4, 0, {0x01, 0x00}) + "\n" + Record(0, 0x0000, {0x5A}) + "\n";
+  const std::string beyond =
+      HexRecordLine(4, 0, {0x01, 0x00}) + "\n" + HexRecordLine(0, 0x0000, {0x5A}) + "\n";
   const Loaded refused = Load(WriteText("beyond.hex", beyond));
   EXPECT_FALSE(refused.ok);
   EXPECT_NE(refused.message.find("too large"), std::string::npos) << refused.message;
 }
 
 TEST(LoadHexFile, RefusesARecordRunningPastTheAddressRange) {
-  const std::string text = Record(4, 0, {0xFF, 0xFF}) + "\n" +
-                           Record(0, 0xFFF0, std::vector<std::uint8_t>(0x20, 1)) + "\n";
+  const std::string text = HexRecordLine(4, 0, {0xFF, 0xFF}) + "\n" +
+                           HexRecordLine(0, 0xFFF0, std::vector<std::uint8_t>(0x20, 1)) + "\n";
   const Loaded loaded = Load(WriteText("wrap.hex", text));
   EXPECT_FALSE(loaded.ok);
   EXPECT_EQ(loaded.message, "File format error!");
@@ -260,8 +250,8 @@ TEST(LoadHexFile, RefusesAnythingButARegularFileWithoutWaiting) {
 // Characters after the checksum are ignored, but no line may be longer than
 // the longest record: an end record whose byte count says 255.
 TEST(LoadHexFile, RefusesALineLongerThanTheLongestRecord) {
-  const std::string data = Record(0, 0, {0x5A});
-  const std::string longestEnd = Record(1, 0, std::vector<std::uint8_t>(255, 0));
+  const std::string data = HexRecordLine(0, 0, {0x5A});
+  const std::string longestEnd = HexRecordLine(1, 0, std::vector<std::uint8_t>(255, 0));
   ASSERT_EQ(longestEnd.size(), kHexLineMaxLength);
   struct Case {
     const char* what;
@@ -353,7 +343,7 @@ TEST(ParseHexLine, StoresDataAndLeavesTheRestOfANewRecordBlank) {
   EXPECT_EQ(record.dataBytes[127], 0xFF);
 
   THexRecord full;
-  const std::string line = Record(0, 0x1234, std::vector<std::uint8_t>(128, 0x3C));
+  const std::string line = HexRecordLine(0, 0x1234, std::vector<std::uint8_t>(128, 0x3C));
   ASSERT_TRUE(ParseHexLine(line, full));
   EXPECT_EQ(full.byteCount, 128);
   EXPECT_EQ(full.dataBytes[127], 0x3C);

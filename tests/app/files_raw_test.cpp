@@ -2,26 +2,21 @@
 // leave everything as it was.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "files/raw_file.h"
+#include "process.h"
 #include "saved_files.h"
 #include "special_files.h"
+#include "test_files.h"
 
 namespace {
-
-std::vector<std::uint8_t> FileBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 const std::string kOldBytes = "old bytes\r\n";
 const std::vector<std::uint8_t> kNewBytes = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
@@ -34,8 +29,8 @@ void MakeSaveFolders() {
   namespace fs = std::filesystem;
   fs::create_directories("saves/here");
   fs::create_directories("saves/other/sub");
-  std::ofstream("saves/here/old.bin", std::ios::binary) << kOldBytes;
-  std::ofstream("saves/other/target.bin", std::ios::binary) << kOldBytes;
+  WriteText("saves/here/old.bin", kOldBytes);
+  WriteText("saves/other/target.bin", kOldBytes);
   fs::permissions("saves/here/old.bin", fs::perms(0640));
   fs::permissions("saves/other/target.bin", fs::perms(0604));
   fs::create_symlink("../other/target.bin", "saves/here/link.bin");
@@ -43,8 +38,6 @@ void MakeSaveFolders() {
   fs::create_symlink("../target.bin", "saves/other/sub/up.bin");
   fs::create_symlink("other/sub", "saves/sub-link");
 }
-
-constexpr uid_t kOtherUser = 65534;
 
 // The outcome of saving kNewBytes as `name`: "written" or the reason. Under
 // root the save runs as kOtherUser in a child process, so that folder and
@@ -55,24 +48,7 @@ std::string SaveOutcome(const std::string& name) {
     return WriteRawFile(name, kNewBytes.data(), kNewBytes.size(), reason) ? "written" : reason;
   };
   if (::geteuid() != 0) return save();
-  int ends[2];
-  if (::pipe(ends) != 0) return "no pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(ends[0]);
-    const bool switched = ::setgid(kOtherUser) == 0 && ::setuid(kOtherUser) == 0;
-    const std::string outcome = switched ? save() : "not switched";
-    const bool sent = ::write(ends[1], outcome.data(), outcome.size()) > 0;
-    std::_Exit(sent ? 0 : 1);
-  }
-  ::close(ends[1]);
-  std::string outcome;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, n);
-  ::close(ends[0]);
-  int status = 0;
-  if (pid > 0) ::waitpid(pid, &status, 0);
-  return outcome;
+  return RunInChild(save, true).value_or("not run as the other user");
 }
 
 }  // namespace
@@ -291,8 +267,8 @@ TEST(RawFile, ASaveWithNoRightToReplaceTheFileIsRefused) {
   // The other user may reach the folders below.
   ASSERT_EQ(::chmod(".", 0711), 0);
   ASSERT_EQ(::chmod("saves", 0711), 0);
-  std::ofstream("saves/locked/old.bin", std::ios::binary) << kOldBytes;
-  std::ofstream("saves/open/read-only.bin", std::ios::binary) << kOldBytes;
+  WriteText("saves/locked/old.bin", kOldBytes);
+  WriteText("saves/open/read-only.bin", kOldBytes);
   ASSERT_EQ(::chmod("saves/open/read-only.bin", 0444), 0);
   if (root) {
     for (const char* name : {"saves/locked/old.bin", "saves/open", "saves/open/read-only.bin"})

@@ -5,27 +5,15 @@
 #include <sys/resource.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "app_test_support.h"
 #include "files/sample_file.h"
 #include "saved_files.h"
 #include "special_files.h"
+#include "test_files.h"
 
-namespace {
-
-std::string FileText(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void MakeFile(const std::string& name, const std::string& text) {
-  std::ofstream(name, std::ios::binary) << text;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(SampleFile, NameAlwaysGetsTxtAppended) {
   EXPECT_EQ(SampleFileName("run1"), QStringLiteral("run1.txt"));
@@ -66,7 +54,7 @@ TEST(SampleFile, SaveWritesTheLinesUnderTheWrittenName) {
 TEST(SampleFile, AFileOfTheWrittenNameIsReplacedOnlyAfterAYes) {
   // The save dialog confirmed "run" (or nothing at all); "run.txt" is what gets written.
   UiRecorder seams;
-  MakeFile("run.txt", "kept");
+  WriteText("run.txt", "kept");
   seams.replies = {false};
   EXPECT_EQ(SaveSampleFile(seams, "run", "0001    0x0001  "), SampleSaveResult::kDeclined);
   EXPECT_EQ(FileText("run.txt"), "kept");
@@ -114,8 +102,8 @@ TEST(SampleFile, AFileCutShortIsRemoved) {
 TEST(SampleFile, AFailedReplaceLeavesWhatWasThere) {
   std::filesystem::create_directories("saves/here");
   std::filesystem::create_directories("saves/other");
-  MakeFile("saves/here/run.txt", "kept\r\n");
-  MakeFile("saves/other/target.txt", "kept\r\n");
+  WriteText("saves/here/run.txt", "kept\r\n");
+  WriteText("saves/other/target.txt", "kept\r\n");
   std::filesystem::create_symlink("../other/target.txt", "saves/here/x.txt");
   struct Case {
     const char* chosen;

@@ -3,11 +3,11 @@
 // W25Q16, the chip's contents saved by the simulator, and read back.
 #include <QFile>
 #include <fstream>
-#include <iterator>
 
 #include "flash_sim_fixture.h"
 #include "hex_record_line.h"
 #include "plovixsim/firmware_commands.h"
+#include "test_files.h"
 
 using plovixsim::Bytes;
 
@@ -27,11 +27,6 @@ void WriteHexFile(const QString& name, const Bytes& image) {
         << "\r\n";
   }
   out << HexRecordLine(0x01, 0, {}) << "\r\n";
-}
-
-Bytes FileBytes(const QString& name) {
-  std::ifstream in(QFile::encodeName(name).toStdString(), std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class FlashSession : public FlashPageTest {};
@@ -60,7 +55,7 @@ TEST_F(FlashSession, AHexImageIsProgrammedVerifiedAndReadBack) {
       << error;
   Bytes expected = image;
   expected.resize(2u << 20, 0xFF);
-  EXPECT_TRUE(FileBytes(dumpName) == expected) << "the chip holds the image, erased beyond it";
+  EXPECT_TRUE(FileBytes("flash.bin") == expected) << "the chip holds the image, erased beyond it";
 
   seams.messages.clear();
   form->HexEdit4->setText("000000");

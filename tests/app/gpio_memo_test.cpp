@@ -8,21 +8,15 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "files_form_fixture.h"
+#include "test_files.h"
 
 namespace {
 
 const QString kSampleFilter = QStringLiteral("sample file (*.txt)|*.txt|all file (*.*)|*.*");
 const QString kFourChannels =
     QStringLiteral("0FFF0800001F0000    0x0FFF  0x0800  0x001F  0x0000  ");
-
-std::string FileText(const QString& name) {
-  std::ifstream in(QFile::encodeName(name).toStdString(), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class GpioMemoTest : public FormTest {
  protected:
@@ -66,8 +60,8 @@ TEST_F(GpioMemoTest, SaveAsWritesTheMemoUnderTheChosenNameWithTxtAppended) {
   form->Button36->click();
   form->Button36->click();
   form->Button36->click();  // cancelled: nothing more happens
-  EXPECT_EQ(FileText(InWorkDir("run1.txt")), expected);
-  EXPECT_EQ(FileText(InWorkDir("run.txt.txt")), expected);
+  EXPECT_EQ(FileText("run1.txt"), expected);
+  EXPECT_EQ(FileText("run.txt.txt"), expected);
   EXPECT_FALSE(std::filesystem::exists("run1"));
   EXPECT_FALSE(std::filesystem::exists("run.txt"));
   ASSERT_EQ(seams.dialogs.size(), 3u);
@@ -84,12 +78,12 @@ TEST_F(GpioMemoTest, SaveAsWritesTheMemoUnderTheChosenNameWithTxtAppended) {
   seams.answers = {InWorkDir("run1")};
   seams.replies = {false};
   form->Button36->click();
-  EXPECT_EQ(FileText(InWorkDir("run1.txt")), expected);
+  EXPECT_EQ(FileText("run1.txt"), expected);
   EXPECT_EQ(seams.questions.size(), 1);
   seams.answers = {InWorkDir("run1")};
   seams.replies = {true};
   form->Button36->click();
-  EXPECT_EQ(FileText(InWorkDir("run1.txt")), "");  // an empty memo gives an empty file
+  EXPECT_EQ(FileText("run1.txt"), "");  // an empty memo gives an empty file
 
   // The filter stays for the byte-file saves that share the dialog.
   form->I2C->setEnabled(true);

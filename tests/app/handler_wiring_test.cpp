@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "files_form_fixture.h"
+#include "test_files.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST_F(HandlerWiring, EditorRowsActOnTheActiveSheetsEditor) {
     EXPECT_EQ(in.get(), 0x5A) << row.button->objectName().toStdString();
   }
 
-  std::ofstream(QFile::encodeName(InWorkDir("one.bin")).toStdString(), std::ios::binary) << '\x77';
+  WriteText("one.bin", "\x77");
   const Row loads[] = {{form->I2C, form->Button6, form->Tessarel2},
                        {form->SPI, form->Button16, form->Tessarel4}};
   for (const Row& row : loads) {

@@ -2,11 +2,11 @@
 // simulator's 24Cxx chips: files loaded into the write editor, written by
 // memory address, read back in chunks of 65535 bytes.
 #include <algorithm>
-#include <fstream>
 
 #include "hex_record_line.h"
 #include "i2c_sim_fixture.h"
 #include "test_bytes.h"
+#include "test_files.h"
 
 using plovixsim::Bytes;
 using plovixsim::FrameKind;
@@ -17,10 +17,6 @@ namespace {
 constexpr int k24C256 = 8;
 constexpr int k24C512 = 9;
 constexpr int k24C1024 = 10;
-
-std::string HexRecord(std::uint8_t type, std::uint16_t offset, const Bytes& data) {
-  return HexRecordLine(type, offset, data) + "\r\n";
-}
 
 }  // namespace
 
@@ -49,10 +45,11 @@ TEST_F(I2cEeprom, AHexFileWrittenByAddressReadsBackEqual) {
   const Bytes data = TestBytes(300, 7);
   std::string text;
   for (std::size_t i = 0; i < data.size(); i += 32)
-    text += HexRecord(0, static_cast<std::uint16_t>(0x40 + i),
-                      Bytes(data.begin() + i, data.begin() + std::min(i + 32, data.size())));
-  text += HexRecord(1, 0, {});
-  std::ofstream("image.hex", std::ios::binary) << text;
+    text += HexRecordLine(0, static_cast<std::uint16_t>(0x40 + i),
+                          Bytes(data.begin() + i, data.begin() + std::min(i + 32, data.size()))) +
+            "\r\n";
+  text += HexRecordLine(1, 0, {}) + "\r\n";
+  WriteText("image.hex", text);
   Bytes image(0x40, 0xFF);
   image.insert(image.end(), data.begin(), data.end());
 

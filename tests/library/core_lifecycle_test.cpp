@@ -54,7 +54,7 @@ TEST(Lifecycle, AQuietProcessAppendsEightLinesPerRun) {
     EXPECT_EQ(peer->Command("state 0"), "0");  // an export traced with the switch off
     EXPECT_EQ(peer->Exit(), 0);
   }
-  const auto lines = Lines(core_test::ReadText("peer/plovix.log"));
+  const auto lines = Lines(FileText("peer/plovix.log"));
   EXPECT_EQ(lines.size(), 16u);
   ExpectQuietBlock(lines, 0);
   ExpectQuietBlock(lines, 8);
@@ -70,14 +70,14 @@ TEST(Lifecycle, TheSwitchGatesEverythingButTheFixedLines) {
   EXPECT_EQ(peer->Command("log 0"), "ok");  // writes only the entry line
   EXPECT_EQ(peer->Command("state 12"), "0");
   EXPECT_EQ(peer->Exit(), 0);
-  const auto lines = Lines(core_test::ReadText("peer/plovix.log"));
+  const auto lines = Lines(FileText("peer/plovix.log"));
   const std::vector<std::string> traced = {
       "TAQIO_SetUSBNotify--",
       "Plovix[10] TAQIO_GetSerialNo++",
       "Plovix[10] TAQIO_GetSerialNo--",
       "TAQIO_SetUSBNotify++",
   };
-  ASSERT_EQ(lines.size(), 8u + traced.size()) << core_test::ReadText("peer/plovix.log");
+  ASSERT_EQ(lines.size(), 8u + traced.size()) << FileText("peer/plovix.log");
   for (std::size_t i = 0; i < traced.size(); ++i) EXPECT_EQ(lines[5 + i], traced[i]);
   EXPECT_EQ(lines[5 + traced.size()], "Dll_Process_Detach++");
 }

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,18 +24,12 @@
 
 #include "support/process.h"
 #include "support/sim_fixture.h"
+#include "support/test_files.h"
 
 namespace core_test {
 
 using Event = std::pair<int, std::uint32_t>;  // deviceIndex, USB_PLUGGED or USB_REMOVED
 using Events = std::vector<Event>;
-
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // What this process's hot-plug callback was told, in order.
 class EventLog {
@@ -80,7 +73,7 @@ inline bool WatchesDirectory(pid_t pid, const std::string& directory) {
   bool found = false;
   while (const dirent* entry = ::readdir(entries)) {
     if (entry->d_name[0] == '.') continue;
-    const std::string info = ReadText(fdinfo + "/" + entry->d_name);
+    const std::string info = FileText(fdinfo + "/" + entry->d_name);
     if (info.find("inotify wd:") != std::string::npos &&
         info.find(inode.str()) != std::string::npos) {
       found = true;
@@ -104,7 +97,7 @@ inline bool AllThreadsSleep(pid_t pid) {
   bool sleeping = true;
   while (const dirent* entry = ::readdir(entries)) {
     if (entry->d_name[0] == '.') continue;
-    const std::string stat = ReadText(tasks + "/" + entry->d_name + "/stat");
+    const std::string stat = FileText(tasks + "/" + entry->d_name + "/stat");
     const std::size_t name = stat.rfind(')');  // the state follows the command name
     if (name == std::string::npos || name + 2 >= stat.size() || stat[name + 2] != 'S') {
       sleeping = false;

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -30,7 +29,6 @@ namespace {
 
 namespace pf = quarnel::platform;
 
-constexpr uid_t kOtherUser = 65534;
 constexpr const char* kTable = ".quarnel-table";
 constexpr const char* kLock = ".quarnel-table.lock";
 const std::string kPlanted(40, 'A');
@@ -78,14 +76,7 @@ bool WriteFile(const std::string& path, const std::string& text, mode_t mode) {
 
 // Runs `body` in a child process that switched to the other user.
 bool AsOtherUser(const std::function<bool()>& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const bool switched = ::setgid(kOtherUser) == 0 && ::setuid(kOtherUser) == 0;
-    std::_Exit(switched && body() ? 0 : 1);
-  }
-  int status = 0;
-  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
+  return RunInChild([&] { return std::string(body() ? "done" : "failed"); }, true) == "done";
 }
 
 struct Outcome {
@@ -96,31 +87,15 @@ struct Outcome {
 
 // Maps the table of `directory` in a child process and reports the outcome.
 std::optional<Outcome> MapIn(const std::string& directory) {
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return std::nullopt;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(pipeFds[0]);
+  const std::optional<std::string> answer = RunInChild([&] {
     ::setenv(plovix_driver::kDeviceDirEnv, directory.c_str(), 1);
     const char* refusal = nullptr;
     auto* table = static_cast<Table*>(pf::MapSharedTable(sizeof(Table), InitTable, &refusal));
-    const std::string report = table != nullptr
-                                   ? "shared " + std::to_string(table->inits)
-                                   : "refused " + std::string(refusal ? refusal : "(none)");
-    const bool written =
-        ::write(pipeFds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
-    std::_Exit(written ? 0 : 1);
-  }
-  ::close(pipeFds[1]);
-  std::string report;
-  char buffer[512];
-  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
-  ::close(pipeFds[0]);
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    return std::nullopt;
-  }
+    return table != nullptr ? "shared " + std::to_string(table->inits)
+                            : "refused " + std::string(refusal ? refusal : "(none)");
+  });
+  if (!answer) return std::nullopt;
+  const std::string& report = *answer;
   Outcome outcome;
   if (report.rfind("shared ", 0) == 0) {
     outcome.shared = true;

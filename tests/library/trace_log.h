@@ -5,22 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "test_files.h"
 #include "trace.h"
 
 namespace trace_log {
 
 // The file's bytes, CR LF line ends kept; empty when there is no file.
-inline std::string Read(const char* path = "plovix.log") {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+inline std::string Read(const char* path = "plovix.log") { return FileText(path); }
 
 // Closes the trace log, so that every line written is on disk, and reads it.
 inline std::string CloseAndRead() {

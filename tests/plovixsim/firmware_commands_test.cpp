@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <iterator>
 
 #include "firmware_test_frames.h"
 #include "plovixsim/crc16_modbus.h"
+#include "test_files.h"
 
 namespace plovixsim {
 namespace {
@@ -134,10 +134,8 @@ TEST(FirmwareCommands, LoadAndDumpRefuseFilesTheyCannotUseAtOnce) {
   ASSERT_TRUE(Command(firmware, {"flash", "64K"}));
   ASSERT_EQ(::mkfifo("fifo", 0600), 0);
   ASSERT_EQ(::mkdir("folder", 0700), 0);
-  {
-    std::ofstream("eeprom+1.bin", std::ios::binary) << std::string(257, 'E');
-    std::ofstream("flash+1.bin", std::ios::binary) << std::string(65537, 'F');
-  }
+  WriteText("eeprom+1.bin", std::string(257, 'E'));
+  WriteText("flash+1.bin", std::string(65537, 'F'));
   const Bytes eepromBefore = firmware.I2cContents(0xA0).value();
   const Bytes flashBefore = firmware.FlashContents().value();
   struct Case {
@@ -174,18 +172,14 @@ TEST(FirmwareCommands, DumpAndLoadRoundTrip) {
   AdapterFirmware firmware(2);
   ASSERT_TRUE(Command(firmware, {"eeprom", "24C02", "A0"}));
   ASSERT_TRUE(Command(firmware, {"flash", "64K"}));
-  {
-    std::ofstream out("contents.bin", std::ios::binary);
-    out << "QUARNEL";
-  }
+  WriteText("contents.bin", "QUARNEL");
   ASSERT_TRUE(Command(firmware, {"load", "eeprom", "A0", "contents.bin"}));
   ASSERT_TRUE(Command(firmware, {"load", "flash", "contents.bin"}));
   EXPECT_EQ(firmware.Bulk(I2cRead(0xA0, {0x00}, 3)), Checked(0x81, {'Q', 'U', 'A'}));
   EXPECT_EQ(firmware.Bulk(SpiRead({0x03, 0, 0, 0}, 2)), Checked(0x82, {'Q', 'U'}));
   ASSERT_TRUE(Command(firmware, {"dump", "eeprom", "A0", "eeprom.bin"}));
   ASSERT_TRUE(Command(firmware, {"dump", "image", "image.bin"}));
-  std::ifstream in("eeprom.bin", std::ios::binary);
-  const Bytes dumped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const Bytes dumped = FileBytes("eeprom.bin");
   ASSERT_EQ(dumped.size(), 256u);
   EXPECT_EQ(dumped[6], 'L');
   EXPECT_EQ(dumped[7], 0xFF);

@@ -178,3 +178,27 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::vector
   if (const auto status = child->Wait(deadline)) result.status = *status;
   return result;
 }
+
+std::optional<std::string> RunInChild(const std::function<std::string()>& body, bool asOtherUser) {
+  int ends[2];
+  if (::pipe(ends) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(ends[0]);
+    if (asOtherUser && (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)) ::_exit(1);
+    const std::string report = body();
+    const bool sent =
+        ::write(ends[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(ends[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  ::close(ends[0]);
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return std::nullopt;
+  return report;
+}

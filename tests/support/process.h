@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,5 +64,15 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::vector<std::string>& argv,
                          const std::vector<std::string>& env = {},
                          std::chrono::milliseconds deadline = std::chrono::seconds(30));
+
+// The user a test running as root switches to (nobody), so that folder and
+// file permissions count.
+inline constexpr uid_t kOtherUser = 65534;
+
+// Runs `body` in a forked copy of this process, switched to kOtherUser first
+// when `asOtherUser`, and returns what it returned; nullopt when the child
+// could not be made or switched, or did not report.
+std::optional<std::string> RunInChild(const std::function<std::string()>& body,
+                                      bool asOtherUser = false);
 
 #endif  // PLOVIX_TESTS_PROCESS_H

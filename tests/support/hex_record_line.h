@@ -1,6 +1,6 @@
 // Builds one Intel HEX record line (without its line end) for test files.
-#ifndef PLOVIX_TESTS_APP_HEX_RECORD_LINE_H
-#define PLOVIX_TESTS_APP_HEX_RECORD_LINE_H
+#ifndef PLOVIX_TESTS_HEX_RECORD_LINE_H
+#define PLOVIX_TESTS_HEX_RECORD_LINE_H
 
 #include <cstdint>
 #include <cstdio>
@@ -25,4 +25,4 @@ inline std::string HexRecordLine(std::uint8_t type, std::uint16_t offset,
   return line;
 }
 
-#endif  // PLOVIX_TESTS_APP_HEX_RECORD_LINE_H
+#endif  // PLOVIX_TESTS_HEX_RECORD_LINE_H
