@@ -16,12 +16,12 @@
 
 namespace {
 
-constexpr std::size_t APPEND_TOTAL = 16u << 20;
-constexpr std::size_t CHUNK = 4096;
+constexpr std::size_t kAppendTotal = 16u << 20;
+constexpr std::size_t kChunkSize = 4096;
 
 const std::vector<std::uint8_t>& Chunk() {
   static const std::vector<std::uint8_t> chunk = [] {
-    std::vector<std::uint8_t> bytes(CHUNK);
+    std::vector<std::uint8_t> bytes(kChunkSize);
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = std::uint8_t(i * 31);
     return bytes;
   }();
@@ -32,7 +32,7 @@ void VectorAppend(benchmark::State& state) {
   const std::vector<std::uint8_t>& chunk = Chunk();
   for (auto _ : state) {
     std::vector<std::uint8_t> bytes;
-    for (std::size_t done = 0; done < APPEND_TOTAL; done += CHUNK)
+    for (std::size_t done = 0; done < kAppendTotal; done += kChunkSize)
       bytes.insert(bytes.end(), chunk.begin(), chunk.end());
     benchmark::DoNotOptimize(bytes.data());
   }
@@ -42,7 +42,7 @@ void EditorAppend(benchmark::State& state) {
   const std::vector<std::uint8_t>& chunk = Chunk();
   for (auto _ : state) {
     TTessarel editor;
-    for (std::size_t done = 0; done < APPEND_TOTAL; done += CHUNK)
+    for (std::size_t done = 0; done < kAppendTotal; done += kChunkSize)
       editor.InsertBuf(editor.GetBufSize(), chunk.data(), std::int32_t(chunk.size()));
     benchmark::DoNotOptimize(editor.GetBuf());
   }

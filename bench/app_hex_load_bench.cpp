@@ -26,8 +26,8 @@ extern char** environ;
 
 namespace {
 
-constexpr std::size_t IMAGE_SIZE = 16u << 20;
-constexpr std::size_t RECORD_BYTES = 32;
+constexpr std::size_t kImageSize = 16u << 20;
+constexpr std::size_t kRecordBytes = 32;
 
 std::filesystem::path workDir;
 std::string hexPath;
@@ -58,22 +58,22 @@ void AppendRecord(std::string& out, std::uint8_t type, std::uint16_t offset,
 }
 
 void WriteHexFile() {
-  expectedImage.resize(IMAGE_SIZE);
+  expectedImage.resize(kImageSize);
   std::uint32_t state = 12345;
   for (auto& b : expectedImage) {
     state = state * 1103515245u + 12345u;
     b = static_cast<std::uint8_t>(state >> 16);
   }
   std::string text;
-  text.reserve(IMAGE_SIZE / RECORD_BYTES * 80);
-  for (std::size_t address = 0; address < IMAGE_SIZE; address += RECORD_BYTES) {
+  text.reserve(kImageSize / kRecordBytes * 80);
+  for (std::size_t address = 0; address < kImageSize; address += kRecordBytes) {
     if (address % 0x10000 == 0) {
       const std::uint8_t base[2] = {static_cast<std::uint8_t>(address >> 24),
                                     static_cast<std::uint8_t>(address >> 16)};
       AppendRecord(text, 0x04, 0, base, 2);
     }
     AppendRecord(text, 0x00, static_cast<std::uint16_t>(address), expectedImage.data() + address,
-                 RECORD_BYTES);
+                 kRecordBytes);
   }
   AppendRecord(text, 0x01, 0, nullptr, 0);
   std::ofstream(hexPath, std::ios::binary) << text;
@@ -126,7 +126,7 @@ void BM_LoadHexIntoWriteEditor(benchmark::State& state) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (bestLoadSeconds == 0 || seconds < bestLoadSeconds) bestLoadSeconds = seconds;
   }
-  if (form.Tessarel2->GetBufSize() != IMAGE_SIZE ||
+  if (form.Tessarel2->GetBufSize() != kImageSize ||
       !std::equal(expectedImage.begin(), expectedImage.end(), form.Tessarel2->GetBuf()))
     state.SkipWithError("the editor does not hold the image");
 }
@@ -163,8 +163,8 @@ double MeasurePeakMemoryRatio() {
   const long before = StatusKiB("VmRSS");
   form.Button6Click();
   const long peak = StatusKiB("VmHWM");
-  if (before < 0 || peak < 0 || form.Tessarel2->GetBufSize() != IMAGE_SIZE) return -1;
-  return double(peak - before) * 1024.0 / double(IMAGE_SIZE);
+  if (before < 0 || peak < 0 || form.Tessarel2->GetBufSize() != kImageSize) return -1;
+  return double(peak - before) * 1024.0 / double(kImageSize);
 }
 
 }  // namespace
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 
   std::printf("HEX file: %ju bytes for a %zu-byte image\n",
-              static_cast<std::uintmax_t>(std::filesystem::file_size(hexPath)), IMAGE_SIZE);
+              static_cast<std::uintmax_t>(std::filesystem::file_size(hexPath)), kImageSize);
   if (bestObjcopySeconds > 0)
     std::printf("time: load %.1f ms, objcopy %.1f ms, ratio %.2fx (target <= 0.5x)\n",
                 bestLoadSeconds * 1e3, bestObjcopySeconds * 1e3,
