@@ -6,6 +6,7 @@
 // each frame out, a read's answer or one byte back). Prints the ratio and the
 // time of the whole operation.
 #include <benchmark/benchmark.h>
+#include <quarnel.h>
 
 #include <QApplication>
 #include <QStringList>
@@ -18,7 +19,6 @@
 #include "flash/flash_programmer.h"
 #include "function_config.h"
 #include "plovixsim/simulator.h"
-#include "quarnel.h"
 #include "widgets/ui_seams.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #define PLOVIX_BENCH_SUPPORT_H
 
 #include <benchmark/benchmark.h>
+#include <quarnel.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,7 +24,6 @@
 
 #include "plovix_driver/wire.h"
 #include "plovixsim/simulator.h"
-#include "quarnel.h"
 
 namespace bench {
 

@@ -5,13 +5,13 @@
 // sizes (read: 6 bytes out, 65537 back; EEPROM: per page 8 + 128 out, 1
 // back). Prints both ratios.
 #include <benchmark/benchmark.h>
+#include <quarnel.h>
 
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
 #include "plovixsim/simulator.h"
-#include "quarnel.h"
 
 namespace {
 

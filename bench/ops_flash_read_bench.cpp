@@ -3,13 +3,13 @@
 // the baseline in the same run, raw Unix-socket round trips of the same
 // sizes (9 bytes out, 4098 back; 6 out, 3 back). Prints the ratio.
 #include <benchmark/benchmark.h>
+#include <quarnel.h>
 
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
 #include "plovixsim/simulator.h"
-#include "quarnel.h"
 
 namespace {
 

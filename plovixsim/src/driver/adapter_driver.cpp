@@ -1,5 +1,6 @@
 #include "driver/adapter_driver.h"
 
+#include <quarnel.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,7 +13,6 @@
 #include "plovix_driver/driver_interface.h"
 #include "plovix_driver/status.h"
 #include "plovix_driver/wire.h"
-#include "quarnel.h"
 
 namespace plovixsim::driver {
 

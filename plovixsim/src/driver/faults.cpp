@@ -1,9 +1,9 @@
 #include "driver/faults.h"
 
+#include <quarnel.h>
+
 #include <array>
 #include <string>
-
-#include "quarnel.h"
 
 namespace plovixsim::driver {
 

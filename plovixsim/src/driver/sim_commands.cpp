@@ -1,11 +1,12 @@
 #include "driver/sim_commands.h"
 
+#include <quarnel.h>
+
 #include <array>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "firmware/firmware_commands.h"
-#include "quarnel.h"
 
 namespace plovixsim::driver {
 

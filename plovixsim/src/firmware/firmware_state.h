@@ -4,6 +4,8 @@
 #ifndef PLOVIXSIM_FIRMWARE_STATE_H
 #define PLOVIXSIM_FIRMWARE_STATE_H
 
+#include <quarnel.h>
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -17,7 +19,6 @@
 #include "plovixsim/pwm_outputs.h"
 #include "plovixsim/spi_part.h"
 #include "plovixsim/trigger_input.h"
-#include "quarnel.h"
 
 namespace plovixsim {
 
