@@ -17,12 +17,13 @@ namespace {
 constexpr std::size_t kReadChunk = 1u << 20;  // bytes read from the file per call
 
 // Digit values by character, 0xFF for characters that are not hexadecimal
-// digits; the same verdicts as HexDigitValue, one lookup per character.
+// digits; the same verdicts as HexCharToNibble, one lookup per character.
 constexpr std::array<std::uint8_t, 256> MakeDigitTable() {
   std::array<std::uint8_t, 256> table{};
   for (int c = 0; c < 256; ++c) {
-    const int value = HexDigitValue(static_cast<char32_t>(c));
-    table[static_cast<std::size_t>(c)] = value < 0 ? 0xFF : static_cast<std::uint8_t>(value);
+    std::uint8_t value = 0xFF;
+    HexCharToNibble(static_cast<std::uint8_t>(c), value);
+    table[static_cast<std::size_t>(c)] = value;
   }
   return table;
 }

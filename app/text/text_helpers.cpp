@@ -15,8 +15,8 @@ std::uint32_t HexToBytes(const char* text, std::uint32_t length, std::uint8_t* o
   std::uint32_t digits = 0;
   std::uint8_t accumulator = 0;
   for (std::uint32_t i = 0; i < length; ++i) {
-    const int nibble = HexDigitValue(static_cast<std::uint8_t>(text[i]));
-    if (nibble >= 0) {
+    std::uint8_t nibble = 0;
+    if (HexCharToNibble(static_cast<std::uint8_t>(text[i]), nibble)) {
       accumulator = static_cast<std::uint8_t>(accumulator * 16 + nibble);
       ++digits;
       if (digits % 2 == 0) {

@@ -22,15 +22,29 @@ std::uint32_t BytesToUInt(const std::uint8_t* bytes, std::uint32_t count);
 // The hexadecimal digits by value, upper case.
 inline constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-// The value of a hexadecimal digit ('0'-'9', 'a'-'f', 'A'-'F'), or -1 for
-// any other character; every reader of hexadecimal text decides with it.
-// Defined here so that the HEX loader can build its digit table from it at
-// compile time.
+// '0'-'9', 'a'-'f', 'A'-'F' give their value and true; anything else gives
+// false and leaves `value` untouched. Every reader of hexadecimal text
+// decides with it; defined here so that the HEX loader can build its digit
+// table from it at compile time.
+constexpr bool HexCharToNibble(std::uint8_t character, std::uint8_t& value) {
+  if (character >= '0' && character <= '9') {
+    value = static_cast<std::uint8_t>(character - '0');
+    return true;
+  }
+  const std::uint8_t lower = static_cast<std::uint8_t>(character | 0x20);
+  if (lower >= 'a' && lower <= 'f') {
+    value = static_cast<std::uint8_t>(lower - 'a' + 10);
+    return true;
+  }
+  return false;
+}
+
+// HexCharToNibble for a wide character: its value, or -1 for any other
+// character, one beyond 8 bits included.
 constexpr int HexDigitValue(char32_t character) {
-  if (character >= U'0' && character <= U'9') return static_cast<int>(character - U'0');
-  if (character >= U'a' && character <= U'f') return static_cast<int>(character - U'a' + 10);
-  if (character >= U'A' && character <= U'F') return static_cast<int>(character - U'A' + 10);
-  return -1;
+  std::uint8_t value = 0;
+  return character < 0x80 && HexCharToNibble(static_cast<std::uint8_t>(character), value) ? value
+                                                                                          : -1;
 }
 
 // Converts a box's text to 8-bit text, one byte per character (characters the

@@ -61,6 +61,17 @@ TEST(BytesToUInt, ReadsBigEndianKeepingTheLastFourBytes) {
   EXPECT_EQ(BytesToUInt(nullptr, 0), 0u);
 }
 
+TEST(HexCharToNibble, AcceptsExactlyTheHexDigits) {
+  for (int c = 0; c < 256; ++c) {
+    std::uint8_t value = 0x55;
+    const bool ok = HexCharToNibble(static_cast<std::uint8_t>(c), value);
+    const char* digits = "0123456789abcdef";
+    const char* found = c != 0 && c < 0x80 ? std::strchr(digits, std::tolower(c)) : nullptr;
+    EXPECT_EQ(ok, found != nullptr) << c;
+    EXPECT_EQ(value, found != nullptr ? found - digits : 0x55) << "value for " << c;
+  }
+}
+
 TEST(HexDigitValue, AcceptsExactlyTheHexDigits) {
   // Every 16-bit character: wide ones whose low byte is a digit are none.
   for (int c = 0; c < 0x10000; ++c) {
